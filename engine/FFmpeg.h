@@ -1,0 +1,280 @@
+// The engine core: everything one conversion job needs — option values set by named options, the
+// opened input files and created output files, stream and metadata maps, run flags and the callbacks
+// to the component. Its operations are implemented in one file per stage (options, input opening,
+// output creation, target presets, transcode set-up, packet loop, video and audio output, packet
+// writing, progress, frame hooks).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "../component/MediaLibraries.h"
+#include "OptionRecords.h"
+
+// The engine's exception: a fixed English message, raised by option handlers and pipeline checks.
+class FFMpegException : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A text that is not a valid number ("'%s' is not a valid integer value", ...).
+class EConvertError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+constexpr int MAX_FILES = 20;
+constexpr int MAX_STREAMS = 20;
+constexpr int MAX_STREAM_MAPS = 20;
+constexpr int MAX_META_DATA_MAPS = 20;
+constexpr int DEFAULT_BIT_BUFFER_SIZE = 262144;
+
+enum THookAction { haContinue, haIgnore, haStop };
+
+struct TStreamMap {
+  int FileIndex = 0;
+  int StreamIndex = 0;
+  int SyncFileIndex = 0;
+  int SyncStreamIndex = 0;
+};
+
+struct TMetaDataMap {
+  int OutFile = 0;
+  int InFile = 0;
+};
+
+struct TRational {
+  int Num = 0;
+  int Den = 0;
+};
+
+// A time range in microseconds during which the video hook modules run.
+struct THookRange {
+  int64_t Start = 0;
+  int64_t End = 0;
+};
+
+// A 24-bit BGR picture handed to the custom hook, rows top to bottom.
+struct THookBitmap {
+  int Width = 0;
+  int Height = 0;
+  int Stride = 0;
+  uint8_t* Bits = nullptr;
+};
+
+// What a 2008 output stream's codec context held: the encoder context (allocated with its encoder
+// when the stream is created, opened by the transcode set-up) and whether the stream is copied.
+struct TOutputCodec {
+  AVCodecContext* Context = nullptr;
+  bool StreamCopy = false;
+};
+
+class TCustomFFmpeg;
+class TFFmpegThread;
+struct TVideoHookList;
+
+using TLogCallback = std::function<void(TCustomFFmpeg& engine, int level, const std::string& text)>;
+using TProgressCallback =
+    std::function<void(TCustomFFmpeg& engine, int frameNumber, int fps, int currentDurationMs, float quality,
+                       float bitRate, int64_t currentSize, int totalOutputDurationMs)>;
+using TTerminateCallback = std::function<void(TCustomFFmpeg& engine)>;
+using TBeforeHookCallback = std::function<void(TCustomFFmpeg& engine, int64_t pts, THookAction& action)>;
+using TCustomHookCallback = std::function<void(TCustomFFmpeg& engine, THookBitmap& bitmap, int frameNumber,
+                                               int64_t pts, bool& update, bool& stop)>;
+
+class TCustomFFmpeg {
+ public:
+  TCustomFFmpeg();  // Create
+  virtual ~TCustomFFmpeg();  // Destroy
+  TCustomFFmpeg(const TCustomFFmpeg&) = delete;
+  TCustomFFmpeg& operator=(const TCustomFFmpeg&) = delete;
+
+  // Lifecycle.
+  void PrepareJob();
+  void ResetOptions();
+  void FreeFileState();
+
+  // Named options.
+  void SetOption(const std::string& name, const std::string& value);
+  bool SetGenericOption(const std::string& name, const std::string& value);
+  bool SetIntegerOption(const std::string& name, int value);
+  bool SetTextOption(const std::string& name, const std::string& value);
+  void CopyGenericOptions(void* target, void* optionContext, int flags);
+
+  // Input opening; failures return False with FLastErrorText.
+  bool OpenInputFile(const std::string& fileName);
+  bool FindCodecId(const std::string& name, AVMediaType type, bool encoder, AVCodecID& id);
+  static std::string OpenErrorText(const std::string& fileName, int error);
+
+  // Output creation; failures return False with FLastErrorText.
+  bool OpenOutputFile(const std::string& fileName);
+  void NewVideoStream(AVFormatContext* output);
+  void NewAudioStream(AVFormatContext* output);
+  void NewSubtitleStream(AVFormatContext* output);
+  void CheckInputStreamKinds(bool& hasVideo, bool& hasAudio, bool& hasSubtitle);
+
+  // Target presets ("vcd", "svcd", "dvd", "dv", "dv50").
+  void ApplyTarget(const std::string& type, const std::string& norm, const std::string& fallbackNorm);
+
+  // One conversion run; raises FFMpegException on failure.
+  void Transcode();
+
+  // Sends a message to the log callback when one is assigned.
+  void Log(int level, const std::string& text);
+  __attribute__((format(printf, 3, 4))) void LogF(int level, const char* format, ...);
+
+  // ---- Files -------------------------------------------------------------------------------------
+  AVFormatContext* FInputFiles[MAX_FILES] = {};
+  int64_t FInputTsOffsets[MAX_FILES] = {};
+  double FInputTsScales[MAX_FILES][MAX_STREAMS] = {};
+  int FInputFileCount = 0;
+  // One decoder context per stream of every input file, made from the stream's codec parameters.
+  std::vector<AVCodecContext*> FInputCodecs[MAX_FILES];
+  AVFormatContext* FOutputFiles[MAX_FILES] = {};
+  int FOutputFileCount = 0;
+  TOutputCodec FOutputCodecs[MAX_FILES][MAX_STREAMS];
+  TStreamMap FStreamMaps[MAX_STREAM_MAPS];
+  int FStreamMapCount = 0;
+  TMetaDataMap FMetaDataMaps[MAX_META_DATA_MAPS];
+  int FMetaDataMapCount = 0;
+  const AVInputFormat* FInputFormat = nullptr;
+  const AVOutputFormat* FOutputFormat = nullptr;
+
+  // ---- Picture ------------------------------------------------------------------------------------
+  int FFrameWidth = 0;
+  int FFrameHeight = 0;
+  float FFrameAspectRatio = 0.0f;
+  int FFramePixFmt = -1;
+  int FPadTop = 0, FPadBottom = 0, FPadLeft = 0, FPadRight = 0;
+  int FPadColor[3] = {16, 128, 128};
+  int FCropTop = 0, FCropBottom = 0, FCropLeft = 0, FCropRight = 0;
+  int FMaxFrames[4] = {};  // video, audio, data, subtitle
+  TRational FFrameRate;
+  float FVideoQScale = 0.0f;
+  uint16_t* FIntraMatrix = nullptr;  // 64 coefficients, av_malloc'ed
+  uint16_t* FInterMatrix = nullptr;
+  std::string FVideoRcOverride;
+  int FVideoDisabled = 0;
+  int FVideoDiscard = 0;
+  std::string FVideoCodecName;
+  int FVideoCodecTag = 0;
+  int FSameQuality = 0;
+  int FDeinterlace = 0;
+  int FTopFieldFirst = -1;
+  int FMeThreshold = 0;
+  int FIntraDcPrecision = 8;
+  int FLoopInput = 0;
+  int FLoopOutput = -1;
+  int FQpHistogram = 0;
+  int FIntraOnly = 0;
+
+  // ---- Audio and subtitles ---------------------------------------------------------------------------
+  int FAudioSampleRate = 44100;
+  float FAudioQScale = -99999.0f;
+  int FAudioDisabled = 0;
+  int FAudioChannels = 2;
+  std::string FAudioCodecName;
+  int FAudioCodecTag = 0;
+  std::string FAudioLanguage;
+  int FSubtitleDisabled = 0;
+  std::string FSubtitleCodecName;
+  std::string FSubtitleLanguage;
+
+  // ---- Muxing, times and metadata --------------------------------------------------------------------
+  float FMuxPreload = 0.5f;
+  float FMuxMaxDelay = 0.7f;
+  int64_t FRecordingTime = INT64_MAX;
+  int64_t FStartTime = 0;
+  int64_t FRecTimestamp = 0;
+  int64_t FInputTsOffset = 0;
+  std::string FTitle, FAuthor, FCopyright, FComment, FGenre, FAlbum;
+  int FYear = 0;
+  int FTrack = 0;
+
+  // ---- Run behaviour -----------------------------------------------------------------------------
+  int FHexDump = 0, FPacketDump = 0, FPsnr = 0;
+  int FPass = 0;
+  std::string FPassLogFileName;
+  int FAudioStreamCopy = 0, FVideoStreamCopy = 0, FSubtitleStreamCopy = 0;
+  int FVideoSyncMethod = -1;
+  int FAudioSyncMethod = 0;
+  float FAudioDriftThreshold = 0.1f;
+  bool FCopyTimestamps = false;
+  int FShortest = 0;
+  int FVideoGlobalHeader = 0;
+  std::string FVStatsFileName;
+  FILE* FVStatsFile = nullptr;
+  int FProgramID = 0;
+  int FRateEmulation = 0;
+  int FVideoChannel = 0;
+  std::string FVideoStandard;
+  int FAudioVolume = 256;
+  bool FUsingVHook = false;
+  int FVerbose = 1;
+  int FThreadCount = 1;
+  int64_t FVideoSize = 0, FAudioSize = 0, FExtraSize = 0;
+  int FFramesDuplicated = 0, FFramesDropped = 0;
+  int FInputSync = 0;
+  int64_t FLimitFileSize = 0;
+  int FUsingPgmYuv = 0;
+  float FDtsDeltaThreshold = 10.0f;
+  int FSwsFlags = 4;
+
+  // ---- Generic options ---------------------------------------------------------------------------
+  std::vector<std::string> FOptionNames;
+  AVCodecContext* FCodecOptionContexts[5] = {};  // video, audio, data, subtitle, attachment
+  AVFormatContext* FFormatOptionContext = nullptr;
+  SwsContext* FScaleOptionContext = nullptr;
+
+  // ---- Transcode run -------------------------------------------------------------------------------
+  int64_t FTimerStart = 0;
+  AVBSFContext* FVideoBitstreamFilters = nullptr;
+  AVBSFContext* FAudioBitstreamFilters = nullptr;
+  AVBSFContext* FSubtitleBitstreamFilters = nullptr;
+  AVBSFContext* FBitstreamFilters[MAX_FILES][MAX_STREAMS] = {};
+  int FBitBufferSize = DEFAULT_BIT_BUFFER_SIZE;
+  uint8_t* FBitBuffer = nullptr;
+
+  // ---- Frame hooks ---------------------------------------------------------------------------------
+  TVideoHookList* FVideoHooks = nullptr;
+  std::vector<THookRange> FHookRanges;  // sorted by End
+  int FHookRangeIndex = 0;
+  int FHookRangeCount = 0;
+
+  // ---- Run state -----------------------------------------------------------------------------------
+  std::atomic<TFFmpegThread*> FThread{nullptr};
+  std::atomic<bool> FRunning{false};
+  std::atomic<bool> FStopRequested{false};
+  std::atomic<bool> FFinished{false};
+  std::atomic<bool> FTerminated{false};
+  bool FHasException = false;
+  std::string FExceptionMessage;
+  int FTotalDuration = -1;  // milliseconds
+  std::string FLastErrorText;
+
+  // ---- Callbacks -----------------------------------------------------------------------------------
+  TBeforeHookCallback FBeforeHookCallback;
+  TCustomHookCallback FCustomHookCallback;
+  TLogCallback FLogCallback;
+  TProgressCallback FProgressCallback;
+  TTerminateCallback FTerminateCallback;
+  int64_t FProgressInterval = 500000;  // microseconds
+
+ private:
+  void FreeOptionContexts();
+  void FreeOutputFiles();
+  void FreeInputFiles();
+};
+
+// A job of the component's job list.
+class TFFmpeg : public TCustomFFmpeg {
+ public:
+  int FIndex = -1;
+  unsigned long FThreadID = 0;  // thread running the job; routes library log lines to it
+  TInputOptions FInputOptions;
+  TOutputOptions FOutputOptions;
+};
