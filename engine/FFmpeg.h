@@ -14,6 +14,7 @@
 
 #include "../component/MediaLibraries.h"
 #include "OptionRecords.h"
+#include "RunTables.h"
 
 // The engine's exception: a fixed English message, raised by option handlers and pipeline checks.
 class FFMpegException : public std::runtime_error {
@@ -122,6 +123,23 @@ class TCustomFFmpeg {
 
   // One conversion run; raises FFMpegException on failure.
   void Transcode();
+
+  // Output stages of the run, called by the packet loop for every output stream that encodes.
+  // OutputVideo encodes one decoded picture (zero, one or several times); frameSize receives the
+  // bytes of the last picture encoded. OutputAudio takes a chunk of interleaved signed 16-bit samples
+  // at the source's rate and channel count. The Flush functions drain the stream's encoder at the end
+  // of the run. Packets leave through WritePacket with timestamps in the output stream's time base.
+  void OutputVideo(AVFormatContext* output, TOutputStreamState& ost, TInputStreamState& ist, AVFrame* picture,
+                   int& frameSize);
+  void OutputAudio(AVFormatContext* output, TOutputStreamState& ost, TInputStreamState& ist, const uint8_t* chunk,
+                   int chunkSize);
+  void FlushVideoEncoder(AVFormatContext* output, TOutputStreamState& ost);
+  void FlushAudioEncoder(AVFormatContext* output, TOutputStreamState& ost);
+  void OutputSubtitle(AVFormatContext* output, TOutputStreamState& ost, TInputStreamState& ist,
+                      AVSubtitle* subtitle, int64_t pts);
+  void WritePacket(AVFormatContext* output, AVPacket* packet, TOutputStreamState& ost);
+  void ReportProgress(TTranscodeRun& run, bool final);
+  void WriteVideoStats(AVFormatContext* output, TOutputStreamState& ost, int frameSize);
 
   // Sends a message to the log callback when one is assigned.
   void Log(int level, const std::string& text);

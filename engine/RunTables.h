@@ -1,0 +1,72 @@
+// The tables one conversion run owns: per input file, per input stream and per output stream.
+// Transcode builds them, the packet loop and the output stages work on them, and they are released
+// at the end of the run (on every failure path too).
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "../component/MediaLibraries.h"
+
+struct TInputFileState {
+  int EofReached = 0;
+  int FirstStream = 0;
+  int StreamCount = 0;
+};
+
+struct TInputStreamState {
+  int FileIndex = 0;
+  int StreamIndex = 0;
+  AVStream* Stream = nullptr;     // not owned
+  AVCodecContext* Dec = nullptr;  // the stream's decoder context, owned by the engine's file tables
+  int Discard = 1;
+  int DecodingNeeded = 0;
+  int RateEmulation = 0;
+  int64_t RateEmuStart = 0;
+  int RateEmuFrames = 0;
+  int64_t NextPts = AV_NOPTS_VALUE;  // microseconds
+  int64_t Pts = 0;                   // microseconds
+  int IsStart = 1;
+};
+
+struct TOutputStreamState {
+  int FileIndex = 0;
+  int StreamIndex = 0;
+  int SourceIndex = 0;
+  AVStream* Stream = nullptr;     // not owned
+  AVCodecContext* Enc = nullptr;  // the stream's encoder context, owned by the engine's file tables
+  int EncodingNeeded = 0;
+  int FrameNumber = 0;
+  TInputStreamState* SyncSource = nullptr;
+  int64_t SyncOpts = 0;
+
+  // Video: crop, scale and pad.
+  int VideoResample = 0;
+  AVFrame* ResamplePicture = nullptr;  // owns its buffer
+  SwsContext* ScaleContext = nullptr;
+  int ResampleHeight = 0;
+  int VideoCrop = 0;
+  int CropTopBand = 0, CropLeftBand = 0;
+  int VideoPad = 0;
+  int PadTopBand = 0, PadBottomBand = 0, PadLeftBand = 0, PadRightBand = 0;
+
+  // Audio: resampling and the samples waiting for a full encoder frame.
+  int AudioResample = 0;
+  SwrContext* AudioResampler = nullptr;
+  AVAudioFifo* SampleFifo = nullptr;  // interleaved signed 16-bit samples
+
+  FILE* PassLogFile = nullptr;  // open first-pass statistics file
+
+  // What the encoder said about the last picture it produced (from the packet's quality side data).
+  int LastQuality = 0;  // lambda; <= 0 when unknown
+  int LastPictureType = 0;
+  uint64_t LastErrors[4] = {};
+};
+
+struct TTranscodeRun {
+  std::vector<TInputFileState> InputFiles;
+  std::vector<TInputStreamState> InputStreams;
+  std::vector<TOutputStreamState> OutputStreams;
+  int64_t LastReportTime = 0;  // microseconds, for the progress interval
+};
