@@ -146,6 +146,8 @@ void TCustomFFmpeg::PrepareJob() {
 
 void TCustomFFmpeg::FreeOptionContexts() {
   for (AVCodecContext*& context : FCodecOptionContexts) av::avcodec_free_context(&context);
+  for (AVDictionary*& options : FCodecPrivateOptions) av::av_dict_free(&options);
+  av::av_dict_free(&FFormatPrivateOptions);
   if (FFormatOptionContext) {
     av::avformat_free_context(FFormatOptionContext);
     FFormatOptionContext = nullptr;

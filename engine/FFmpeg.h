@@ -247,6 +247,11 @@ class TCustomFFmpeg {
   AVCodecContext* FCodecOptionContexts[5] = {};  // video, audio, data, subtitle, attachment
   AVFormatContext* FFormatOptionContext = nullptr;
   SwsContext* FScaleOptionContext = nullptr;
+  // Options declared only by a particular codec, demuxer or muxer (libx264 "preset", mpeg2video
+  // "scan_offset", the mpeg-ps muxer's "muxrate"): kept as text, per codec type and for the formats,
+  // and handed to the library when the real context is opened.
+  AVDictionary* FCodecPrivateOptions[5] = {};
+  AVDictionary* FFormatPrivateOptions = nullptr;
 
   // ---- Transcode run -------------------------------------------------------------------------------
   int64_t FTimerStart = 0;
