@@ -254,7 +254,7 @@ class TCustomFFmpeg {
   AVDictionary* FFormatPrivateOptions = nullptr;
 
   // ---- Transcode run -------------------------------------------------------------------------------
-  int64_t FTimerStart = 0;  // av_gettime_relative() (monotonic) when the packet loop began
+  int64_t FTimerStart = 0;  // av_gettime() when the packet loop began
   AVBSFContext* FVideoBitstreamFilters = nullptr;
   AVBSFContext* FAudioBitstreamFilters = nullptr;
   AVBSFContext* FSubtitleBitstreamFilters = nullptr;
