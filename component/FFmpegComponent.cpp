@@ -35,6 +35,7 @@ TLogLevel LogLevelOfEngineLevel(int level) {
 TCustomFFmpegComponent::TCustomFFmpegComponent()
     : FLink(std::make_shared<TComponentLink>()), FLock(FLink->Lock) {
   FLink->Owner = this;
+  FProbe.Init();
   RegisterLogComponent(FLink);
 }
 

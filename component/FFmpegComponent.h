@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "AVProbe.h"
 #include "ComponentLink.h"
 #include "Dispatcher.h"
 #include "FFmpeg.h"
@@ -55,6 +56,8 @@ class TCustomFFmpegComponent {
   void ClearJobs();
   const std::string& LastErrorText() const { return FLastErrorText; }
   int JobCount();
+  // The component's media probe, for file information.
+  TAVProbe& Probe() { return FProbe; }
 
   // Properties.
   TLogLevel LogLevel() const { return FLogLevel; }
@@ -109,6 +112,7 @@ class TCustomFFmpegComponent {
   TConvertPriority FThreadPriority = tpNormal;
   int FCodecThreads = 1;
   TDispatcher* FDispatcher = nullptr;
+  TAVProbe FProbe;
   TFFmpegList FJobs;
   int FCompletedCount = 0;
   int FPendingCount = 0;
