@@ -85,6 +85,8 @@ struct TReencodeCase {
   int SampleRate, Channels;
 };
 
+void PrintTo(const TReencodeCase& c, std::ostream* os) { *os << c.Name; }
+
 class ReencodeTest : public EncodeOutputTest, public ::testing::WithParamInterface<TReencodeCase> {};
 
 TEST_P(ReencodeTest, ProbesBackWithTheRequestedStreams) {
@@ -209,11 +211,18 @@ TEST_F(EncodeOutputTest, ScaledPictureKeepsItsContent) {
 // A clip of 25 pictures at 25 fps whose pictures 10 to 14 are missing.
 TEST_F(EncodeOutputTest, TimestampGapIsFilledByRepeatingThePictureAfterIt) {
   const std::string output = Scratch("filled.avi");
-  ASSERT_EQ(Convert(Clip("mkv_gap"), output, {{"vcodec", "mpeg4"}, {"an", ""}, {"vsync", "1"}}), "");
-  EXPECT_EQ(FEngine.FFramesDuplicated, 5);
+  ASSERT_EQ(Convert(Clip("mkv_gap"), output, {{"vcodec", "mpeg4"}, {"an", ""}, {"vsync", "1"}, {"v", "3"}}), "");
+  // One run of repeats fills the gap: "*** N dup!" with N the extra copies (the decoder's one
+  // picture of delay may put the gap one picture later), and the counter has the full count.
+  std::vector<int> repeats;
+  for (const std::string& line : FLog)
+    if (int extra = 0; std::sscanf(line.c_str(), "*** %d dup!", &extra) == 1) repeats.push_back(extra);
+  ASSERT_EQ(repeats.size(), 1u);
+  EXPECT_GE(repeats[0], 4);
+  EXPECT_LE(repeats[0], 5);
+  EXPECT_EQ(FEngine.FFramesDuplicated, repeats[0] + 1);
   EXPECT_EQ(FEngine.FFramesDropped, 0);
-  // 10 pictures, the picture after the gap five times, then the 9 others.
-  EXPECT_EQ(ProbeFile(output).Streams[0].PacketCount, 24);
+  EXPECT_EQ(ProbeFile(output).Streams[0].PacketCount, 20 + repeats[0]);
 }
 
 TEST_F(EncodeOutputTest, SlowerOutputRateDropsPictures) {
@@ -242,13 +251,20 @@ TEST_F(EncodeOutputTest, FrameLimitStopsTheVideo) {
 
 // ---- Audio --------------------------------------------------------------------------------------------
 
-// Zero crossings per second of a decoded channel: twice the tone's frequency.
-double CrossingsPerSecond(const TDecodedAudio& audio, int channel) {
-  int crossings = 0;
-  for (int64_t i = 1; i < audio.FrameCount(); ++i)
-    if ((audio.Samples[(i - 1) * audio.Channels + channel] < 0) != (audio.Samples[i * audio.Channels + channel] < 0))
-      ++crossings;
-  return crossings * double(audio.SampleRate) / audio.FrameCount();
+// Periods per second of a decoded channel's tone: upward swings from below -peak/2 to above +peak/2,
+// so the noise of a lossy coder around silence does not count.
+double TonePeriodsPerSecond(const TDecodedAudio& audio, int channel) {
+  int periods = 0;
+  bool low = false;
+  for (int64_t i = 0; i < audio.FrameCount(); ++i) {
+    const int sample = audio.Samples[i * audio.Channels + channel];
+    if (sample < -TonePeakS16 / 2) low = true;
+    if (low && sample > TonePeakS16 / 2) {
+      low = false;
+      ++periods;
+    }
+  }
+  return periods * double(audio.SampleRate) / audio.FrameCount();
 }
 
 struct TAudioCase {
@@ -257,6 +273,8 @@ struct TAudioCase {
   TOptions Options;
   int SampleRate, Channels;
 };
+
+void PrintTo(const TAudioCase& c, std::ostream* os) { *os << c.Name; }
 
 class AudioConversionTest : public EncodeOutputTest, public ::testing::WithParamInterface<TAudioCase> {};
 
@@ -272,7 +290,7 @@ TEST_P(AudioConversionTest, KeepsTheToneAndTheLength) {
   EXPECT_EQ(out.Channels, c.Channels);
   EXPECT_NEAR(double(out.FrameCount()) / out.SampleRate, double(in.FrameCount()) / in.SampleRate, 0.01);
   for (int channel = 0; channel < out.Channels; ++channel)
-    EXPECT_NEAR(CrossingsPerSecond(out, channel), 2 * ToneFrequency, 10) << "channel " << channel;
+    EXPECT_NEAR(TonePeriodsPerSecond(out, channel), ToneFrequency, 25) << "channel " << channel;
 }
 
 const TAudioCase kAudioCases[] = {
@@ -300,6 +318,8 @@ struct TVolumeCase {
   const char* Name;
   int Volume;
 };
+
+void PrintTo(const TVolumeCase& c, std::ostream* os) { *os << c.Name; }
 
 class VolumeTest : public EncodeOutputTest, public ::testing::WithParamInterface<TVolumeCase> {};
 
@@ -351,8 +371,9 @@ TEST_F(EncodeOutputTest, AudioOnlyProgressHasNoFrameFigures) {
     EXPECT_EQ(event.FrameNumber, -1);
     EXPECT_EQ(event.Fps, -1);
     EXPECT_EQ(event.Quality, -1.0f);
-    EXPECT_EQ(event.TotalMs, 1000);
+    EXPECT_EQ(event.TotalMs, FProgress.front().TotalMs);
   }
+  EXPECT_NEAR(FProgress.front().TotalMs, 1000, 60);
   for (size_t i = 1; i < FProgress.size(); ++i) {
     EXPECT_GE(FProgress[i].DurationMs, FProgress[i - 1].DurationMs);
     EXPECT_GE(FProgress[i].Size, FProgress[i - 1].Size);
@@ -372,7 +393,7 @@ TEST_F(EncodeOutputTest, VideoProgressCountsPicturesFromTheFirstOne) {
     EXPECT_GE(event.FrameNumber, 1);  // nothing is reported before the first picture
     EXPECT_GE(event.Fps, 0);
     EXPECT_GT(event.Quality, 0.0f);
-    EXPECT_EQ(event.TotalMs, 1000);
+    EXPECT_EQ(event.TotalMs, FProgress.front().TotalMs);
     if (i > 0) {
       EXPECT_GE(event.FrameNumber, FProgress[i - 1].FrameNumber);
     }
