@@ -33,6 +33,7 @@ constexpr int MAX_STREAMS = 20;
 constexpr int MAX_STREAM_MAPS = 20;
 constexpr int MAX_META_DATA_MAPS = 20;
 constexpr int DEFAULT_BIT_BUFFER_SIZE = 262144;
+constexpr int SUBTITLE_OUT_SIZE = 65536;
 
 enum THookAction { haContinue, haIgnore, haStop };
 
@@ -139,6 +140,9 @@ class TCustomFFmpeg {
                       AVSubtitle* subtitle, int64_t pts);
   void WritePacket(AVFormatContext* output, AVPacket* packet, TOutputStreamState& ost);
   void ReportProgress(TTranscodeRun& run, bool final);
+  // Closes the codecs still open after a failed run (the lists end empty).
+  void CloseOpenedEncoders();
+  void CloseOpenedDecoders();
   void WriteVideoStats(AVFormatContext* output, TOutputStreamState& ost, int frameSize);
 
   // Sends a message to the log callback when one is assigned.
@@ -148,6 +152,7 @@ class TCustomFFmpeg {
   // ---- Files -------------------------------------------------------------------------------------
   AVFormatContext* FInputFiles[MAX_FILES] = {};
   int64_t FInputTsOffsets[MAX_FILES] = {};
+  int FInputRateEmulation[MAX_FILES] = {};  // "re" as it was when the input was opened
   double FInputTsScales[MAX_FILES][MAX_STREAMS] = {};
   int FInputFileCount = 0;
   // One decoder context per stream of every input file, made from the stream's codec parameters.
@@ -261,6 +266,13 @@ class TCustomFFmpeg {
   AVBSFContext* FBitstreamFilters[MAX_FILES][MAX_STREAMS] = {};
   int FBitBufferSize = DEFAULT_BIT_BUFFER_SIZE;
   uint8_t* FBitBuffer = nullptr;
+  // Codecs the transcode set-up opened, most recently opened first.
+  std::list<TOutputStreamState*> FOpenedEncoders;
+  std::list<TInputStreamState*> FOpenedDecoders;
+  // Decoded audio of the current frame as interleaved signed 16-bit samples; grown, never shrunk.
+  uint8_t* FSamples = nullptr;
+  unsigned int FSamplesSize = 0;
+  uint8_t* FSubtitleOut = nullptr;  // encoded subtitles, SUBTITLE_OUT_SIZE bytes
 
   // ---- Frame hooks ---------------------------------------------------------------------------------
   TVideoHookList* FVideoHooks = nullptr;
@@ -288,6 +300,41 @@ class TCustomFFmpeg {
   int64_t FProgressInterval = 500000;  // microseconds
 
  private:
+  // Stages of a run (transcode set-up, packet loop).
+  void BuildRunTables(TTranscodeRun& run);
+  int FindProgramStream(TTranscodeRun& run, AVMediaType type);
+  void SelectSources(TTranscodeRun& run);
+  void PrepareCodecs(TTranscodeRun& run);
+  void PrepareStreamCopy(TOutputStreamState& ost, TInputStreamState& ist);
+  void PrepareEncoding(TOutputStreamState& ost, TInputStreamState& ist);
+  AVCodecContext* DecoderContext(TInputStreamState& ist);
+  std::string PassLogFileName(int position) const;
+  void OpenPassLogFile(TOutputStreamState& ost, int position);
+  bool DecoderOpen(const TInputStreamState& ist) const;
+  void LogUnusedOptions(AVDictionary* options);
+  void LogStreamMapping(TTranscodeRun& run);
+  void OpenEncoder(TTranscodeRun& run, TOutputStreamState& ost);
+  void OpenDecoder(TInputStreamState& ist);
+  void CopyMetaData();
+  void WriteHeaders(TTranscodeRun& run);
+  void CloseEncoder(TOutputStreamState& ost);
+  void CloseDecoder(TInputStreamState& ist);
+  void FreeRunTables(TTranscodeRun& run);
+  void DiscardPartialOutputs();
+  void RunPacketLoop(TTranscodeRun& run);
+  void EndRun(TTranscodeRun& run);
+  int ProcessInputPacket(TTranscodeRun& run, TInputStreamState& ist, int position, AVPacket* packet);
+  int DecodePackets(TTranscodeRun& run, TInputStreamState& ist, int position, AVPacket* packet);
+  int DecodeSubtitle(TTranscodeRun& run, TInputStreamState& ist, int position, AVPacket* packet);
+  int ConvertSamples(TInputStreamState& ist, AVFrame* frame);
+  void ApplyVolume(int sampleCount);
+  void FeedOutputs(TTranscodeRun& run, TInputStreamState& ist, int position, AVFrame* picture, int sampleBytes,
+                   AVSubtitle* subtitle, int64_t subtitlePts);
+  void WriteMuxedPacket(AVFormatContext* output, AVPacket* packet, TOutputStreamState& ost);
+  void EmulateRate(TInputStreamState& ist);
+  void CopyPacket(TTranscodeRun& run, TOutputStreamState& ost, TInputStreamState& ist, const AVPacket* packet);
+  void FlushEncoders(TTranscodeRun& run, int position);
+
   void FreeOptionContexts();
   void FreeOutputFiles();
   void FreeInputFiles();

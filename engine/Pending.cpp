@@ -30,13 +30,6 @@ void TCustomFFmpeg::NewAudioStream(AVFormatContext*) { NotAvailable("NewAudioStr
 void TCustomFFmpeg::NewSubtitleStream(AVFormatContext*) { NotAvailable("NewSubtitleStream"); }
 void TCustomFFmpeg::CheckInputStreamKinds(bool&, bool&, bool&) { NotAvailable("CheckInputStreamKinds"); }
 
-// ---- transcode set-up, packet loop, subtitles and packet writing ----
-void TCustomFFmpeg::Transcode() { NotAvailable("Transcode"); }
-void TCustomFFmpeg::OutputSubtitle(AVFormatContext*, TOutputStreamState&, TInputStreamState&, AVSubtitle*, int64_t) {
-  NotAvailable("OutputSubtitle");
-}
-void TCustomFFmpeg::WritePacket(AVFormatContext*, AVPacket*, TOutputStreamState&) { NotAvailable("WritePacket"); }
-
 // ---- video and audio encoding, progress and statistics ----
 void TCustomFFmpeg::OutputVideo(AVFormatContext*, TOutputStreamState&, TInputStreamState&, AVFrame*, int&) {
   NotAvailable("OutputVideo");
