@@ -270,6 +270,13 @@ int TCustomFFmpeg::DecodeSubtitle(TTranscodeRun& run, TInputStreamState& ist, in
   if (av::avcodec_decode_subtitle2(ist.Dec, &subtitle, &got, packet) < 0) return -1;
   if (!got) return 0;
   TSubtitleGuard guard{&subtitle};
+  // A DVB page carries only a time-out (often 30 s); the container's cue duration, when it is
+  // shorter, is when the subtitle really ends.
+  if (packet->duration > 0) {
+    const int64_t shown = av::av_rescale_q(packet->duration, ist.Stream->time_base, AVRational{1, 1000});
+    const int64_t end = static_cast<int64_t>(subtitle.start_display_time) + shown;
+    if (end < subtitle.end_display_time) subtitle.end_display_time = static_cast<uint32_t>(end);
+  }
   ist.Pts = ist.NextPts;
   if (FStartTime == 0 || ist.Pts >= FStartTime) FeedOutputs(run, ist, position, nullptr, 0, &subtitle, packet->pts);
   return 0;

@@ -203,6 +203,10 @@ void TCustomFFmpeg::SelectSources(TTranscodeRun& run) {
     }
     ost.SourceIndex = source;
     run.InputStreams[source].Discard = 0;
+    // Copied packets keep their timestamps, and muxers need a pts on every packet: the demuxer
+    // fills in those the container leaves out (mpeg-ps gives none to reordered pictures).
+    if (ost.StreamIndex >= MAX_STREAMS || FOutputCodecs[ost.FileIndex][ost.StreamIndex].StreamCopy)
+      FInputFiles[run.InputStreams[source].FileIndex]->flags |= AVFMT_FLAG_GENPTS;
     if (FStreamMapCount > 0) {
       const TStreamMap& map = FStreamMaps[n];
       ost.SyncSource = &run.InputStreams[run.InputFiles[map.SyncFileIndex].FirstStream + map.SyncStreamIndex];
@@ -263,7 +267,14 @@ void TCustomFFmpeg::PrepareStreamCopy(TOutputStreamState& ost, TInputStreamState
     ost.Stream->avg_frame_rate = ist.Stream->avg_frame_rate;
     ost.Stream->r_frame_rate = ist.Stream->r_frame_rate;
   }
-  ost.Stream->time_base = ist.Stream->time_base;
+  // A time base finer than a millisecond (mpeg-ps 1/90000, mp4 1/12800) gives way to the picture
+  // period, which frame-counting muxers such as avi need.
+  AVRational timeBase = ist.Stream->time_base;
+  const AVRational rate = ist.Stream->r_frame_rate;
+  if (in->codec_type == AVMEDIA_TYPE_VIDEO && av_q2d(timeBase) < 0.001 && rate.num > 0 && rate.den > 0 &&
+      av_q2d(av_inv_q(rate)) > av_q2d(timeBase))
+    timeBase = av_inv_q(rate);
+  ost.Stream->time_base = timeBase;
 }
 
 AVCodecContext* TCustomFFmpeg::DecoderContext(TInputStreamState& ist) {
