@@ -218,6 +218,7 @@ void TCustomFFmpeg::FreeFileState() {
   av::av_freep(&FSamples);
   FSamplesSize = 0;
   av::av_freep(&FSubtitleOut);
+  FreeEncodeBuffers();
 
   ReleaseVideoHooks(FVideoHooks);
 }

@@ -157,7 +157,7 @@ void TCustomFFmpeg::RunPacketLoop(TTranscodeRun& run) {
     }
     av::av_packet_unref(packet);
 
-    const int64_t now = av::av_gettime();
+    const int64_t now = av::av_gettime_relative();
     if (now - run.LastReportTime > FProgressInterval) {
       run.LastReportTime = now;
       ReportProgress(run, false);

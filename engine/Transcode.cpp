@@ -79,7 +79,7 @@ void TCustomFFmpeg::Transcode() {
     run.OutPacket = av::av_packet_alloc();
     run.Frame = av::av_frame_alloc();
     if (!run.Packet || !run.OutPacket || !run.Frame) Fail("av_mallocz fail");
-    FTimerStart = av::av_gettime();
+    FTimerStart = av::av_gettime_relative();
     run.LastReportTime = FTimerStart;
     RunPacketLoop(run);
     EndRun(run);
@@ -463,12 +463,16 @@ void TCustomFFmpeg::OpenDecoder(TInputStreamState& ist) {
     Fail(Format("Unsupported codec (id=%d) for input stream #%d.%d", static_cast<int>(ist.Stream->codecpar->codec_id),
                 ist.FileIndex, ist.StreamIndex));
   dec->pkt_timebase = ist.Stream->time_base;
+  AVDictionary* options = nullptr;
+  if (dec->codec_type >= 0 && dec->codec_type < 5) av::av_dict_copy(&options, FCodecPrivateOptions[dec->codec_type], 0);
   int result;
   {
     std::lock_guard lock(CodecLock);
-    result = av::avcodec_open2(dec, codec, nullptr);
+    result = av::avcodec_open2(dec, codec, &options);
     if (result >= 0) FOpenedDecoders.push_front(&ist);
   }
+  LogUnusedOptions(options);
+  av::av_dict_free(&options);
   if (result < 0) Fail(Format("Error while opening codec for input stream #%d.%d", ist.FileIndex, ist.StreamIndex));
 }
 
@@ -570,6 +574,7 @@ void TCustomFFmpeg::FreeRunTables(TTranscodeRun& run) {
       ost.ScaleContext = nullptr;
     }
     av::swr_free(&ost.AudioResampler);
+    ReleaseEncoderWork(ost);
   }
   run.OutputStreams.clear();
   av::av_packet_free(&run.Packet);
