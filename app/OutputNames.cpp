@@ -1,0 +1,51 @@
+#include "OutputNames.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool FileExists(const std::string& path) {
+  std::error_code error;
+  return fs::exists(path, error);
+}
+
+// Whether two paths name the same existing file (also through links).
+bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code error;
+  return fs::equivalent(a, b, error) && !error;
+}
+
+// `path` without the extension of its file-name part (from its last "." on).
+std::string WithoutExtension(const std::string& path) {
+  const size_t nameStart = path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1;
+  const size_t dot = path.rfind('.');
+  return dot == std::string::npos || dot < nameStart ? path : path.substr(0, dot);
+}
+
+}  // namespace
+
+std::string UniqueOutputName(const std::string& path, const std::string& extension) {
+  const std::string base = WithoutExtension(path);
+  std::string candidate = base + extension;
+  for (int n = 1; FileExists(candidate); ++n) candidate = base + "-" + std::to_string(n) + extension;
+  return candidate;
+}
+
+std::string BuildOutputName(const TWindowModel& model, const std::string& inputPath) {
+  std::string folder = model.EditOutputFolder;
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  const size_t slash = inputPath.rfind('/');
+  const std::string name = slash == std::string::npos ? inputPath : inputPath.substr(slash + 1);
+  std::string extension = "." + model.CurrentFormatKey;
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
+  if (model.CheckBoxOverWrite) {
+    const std::string output = WithoutExtension(folder + name) + extension;
+    if (!SameFile(output, inputPath)) return output;
+  }
+  return UniqueOutputName(folder + name, extension);
+}

@@ -1,0 +1,16 @@
+// Names of the output files: the input's name in the output folder with the profile's extension.
+#pragma once
+
+#include <string>
+
+#include "WindowModel.h"
+
+// The output path for an input: the output folder, the input's file name with the extension of the
+// selected format key. Without overwriting, an existing file is never replaced: the name gets a
+// number (UniqueOutputName). With overwriting, an existing output is replaced, except the input file
+// itself, which is never written: it too gets a numbered name.
+std::string BuildOutputName(const TWindowModel& model, const std::string& inputPath);
+
+// `path` with its extension replaced by `extension` ("." included), or, when that file exists, the
+// first of base-1, base-2, ... with that extension that does not exist.
+std::string UniqueOutputName(const std::string& path, const std::string& extension);

@@ -1,0 +1,60 @@
+// MPEG program streams: MPEG-1 and MPEG-2 movies and the three disc formats.
+#include "ProfileRules.h"
+#include "ProfileTable.h"
+
+using namespace items;
+
+namespace {
+constexpr const char* Mpeg1VideoCodecs[] = {"MPEG1VIDEO"};
+constexpr const char* Mpeg2VideoCodecs[] = {"MPEG2VIDEO"};
+constexpr const char* Mp2AudioCodecs[] = {"mp2"};
+constexpr const char* Mpeg2AudioCodecs[] = {"mp2", "ac3"};
+constexpr const char* DVDAudioCodecs[] = {"ac3", "mp2"};
+
+constexpr TProfileSetup Movie(int profileId, TItemList videoCodecs, const char* videoBitrate,
+                              TItemList audioCodecs) {
+  return {.ProfileId = profileId,
+          .VideoCodecs = {videoCodecs, videoCodecs[0]},
+          .VideoSizes = {GeneralSizes, "320 x 240 (VGA)"},
+          .VideoBitrates = {GeneralVideoRates, videoBitrate},
+          .FrameRates = {GeneralFrameRates, "25.0 fps"},
+          .AudioCodecs = {audioCodecs, audioCodecs[0]},
+          .AudioBitrates = {GeneralAudioRates, "192 Kbps"},
+          .SampleRates = {GeneralSampleRates, "44100 Hz"},
+          .Channels = "Stereo",
+          .AspectOriginal = true,
+          .Rule = StandardRule};
+}
+
+constexpr TProfileSetup Disc(int profileId, TItemList videoCodecs, const char* size, TItemList videoBitrate) {
+  return {.ProfileId = profileId,
+          .VideoCodecs = {videoCodecs, videoCodecs[0]},
+          .VideoSizes = {DiscSizes, size},
+          .VideoBitrates = {videoBitrate, videoBitrate[0]},
+          .FrameRates = {DiscFrameRates, "29.97 fps [NTSC]"},
+          .AudioCodecs = {Mp2AudioCodecs, "mp2"},
+          .AudioBitrates = {GeneralAudioRates, "224 Kbps"},
+          .SampleRates = {SampleRate44100, "44100 Hz"},
+          .Rule = StandardRule};
+}
+
+constexpr TProfileSetup Rows[] = {
+    Movie(28, Mpeg1VideoCodecs, "1600 Kbps", Mp2AudioCodecs),    // MPEG-1 Movie
+    Movie(29, Mpeg2VideoCodecs, "2000 Kbps", Mpeg2AudioCodecs),  // MPEG-2 Movie
+    Disc(34, Mpeg1VideoCodecs, "352 x 240", VideoRate1150),      // Video CD
+    Disc(35, Mpeg2VideoCodecs, "480 x 480", VideoRate2040),      // Super Video CD
+    // DVD - VOB. Its size list has no entry at the position its step asked for; it starts at
+    // "724 x 480", the NTSC size that matches the list's default frame rate.
+    {.ProfileId = 36,
+     .VideoCodecs = {Mpeg2VideoCodecs, "MPEG2VIDEO"},
+     .VideoSizes = {DVDSizes, "724 x 480"},
+     .VideoBitrates = {VideoRate6000, "6000 Kbps"},
+     .FrameRates = {DiscFrameRates, "29.97 fps [NTSC]"},
+     .AudioCodecs = {DVDAudioCodecs, "ac3"},
+     .AudioBitrates = {GeneralAudioRates, "224 Kbps"},
+     .SampleRates = {DVDSampleRates, "48000 Hz"},
+     .Rule = StandardRule},
+};
+}  // namespace
+
+const TProfileFamily MPEGProfiles = Rows;

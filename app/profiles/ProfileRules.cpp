@@ -1,0 +1,136 @@
+#include "ProfileRules.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "ProfileCatalogue.h"
+#include "ProfileTable.h"
+#include "FFmpeg.h"
+#include "Format.h"
+
+namespace {
+
+struct TNameMap {
+  const char* From;
+  const char* To;
+};
+
+constexpr TNameMap VideoCodecMap[] = {
+    {"h264", "libx264"}, {"xvid", "libxvid"}, {"wmv2x", "wmv2"}, {"mpeg4_qt", "mpeg4"}};
+constexpr TNameMap AudioCodecMap[] = {
+    {"aac", "libfaac"},       {"asf", "mp3"},       {"mp3", "libmp3lame"},        {"m4a", "mpeg4aac"},
+    {"mpeg4aac", "libfaac"},  {"ra", "ac3"},        {"wma7x", "wmav2"},           {"wav", "pcm_s16le"},
+    {"mpeg4aac_qt", "libfaac"}, {"amr_nb", "libamr_nb"}};
+
+// Format keys whose output carries no video stream.
+constexpr const char* AudioOnlyKeys[] = {"aac", "ac3", "au", "mp2", "mp3", "wav", "wma", "ra", "m4a", "asf", "amr"};
+
+// The 1001-based rates of the frame-rate lists, as exact fractions.
+constexpr TNameMap NtscFrameRates[] = {{"14.985", "15000/1001"},
+                                       {"23.975", "24000/1001"},
+                                       {"23.976", "24000/1001"},
+                                       {"29.97", "30000/1001"},
+                                       {"59.94", "60000/1001"}};
+
+// A decimal integer, as the engine's number conversion reads it.
+int StrToInt(const std::string& text) {
+  size_t used = 0;
+  long value = 0;
+  try {
+    value = std::stol(text, &used, 10);
+  } catch (const std::exception&) {
+    used = 0;
+  }
+  if (text.empty() || used != text.size() || std::isspace(static_cast<unsigned char>(text[0])) || value < INT32_MIN ||
+      value > INT32_MAX) {
+    throw EConvertError(Format("'%s' is not a valid integer value", text.c_str()));
+  }
+  return static_cast<int>(value);
+}
+
+std::string LowerCase(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
+}
+
+std::string Mapped(const std::string& name, std::span<const TNameMap> map) {
+  for (const TNameMap& entry : map) {
+    if (name == entry.From) return entry.To;
+  }
+  return name;
+}
+
+// Sizes that keep the input's frame size: the general lists' "Original Video Size" and the Archos
+// lists' "Auto".
+bool KeepsInputSize(const std::string& text) { return text == "Original Video Size" || text == "Auto"; }
+
+// What the AAC and AMR rules share; `amr` selects the AMR differences.
+void DeviceRule(const TWindowModel& model, TOutputOptions& options, bool amr) {
+  const std::string videoBitrate = NumberPart(model.ComboVideoBitrate.Text()) + "000";
+  const std::string audioBitrate = NumberPart(model.ComboAudioBitrate.Text()) + (amr ? "" : "000");
+  const std::string sampleRate = NumberPart(model.ComboSamplingRate.Text());
+  options.VideoCodec = VideoCodecName(model.ComboVideoCodec.Text());
+  options.AudioCodec = amr ? "libamr_nb" : "libfaac";
+  options.FrameSize = FrameSizeText(model.ComboVideoSize.Text());
+  options.VideoBitrate = StrToInt(videoBitrate);
+  options.AudioBitrate = StrToInt(audioBitrate);
+  options.AudioSampleRate = StrToInt(sampleRate);
+  if (amr) options.AudioChannels = 1;
+}
+
+}  // namespace
+
+std::string NumberPart(const std::string& text) {
+  const size_t space = text.find(' ');
+  return space == std::string::npos ? std::string() : text.substr(0, space);
+}
+
+std::string FrameSizeText(const std::string& text) {
+  std::string size = text.substr(0, text.find('('));
+  if (size == "Original Video Size") return "original";
+  std::erase(size, ' ');
+  return size;
+}
+
+std::string FrameRateText(const std::string& text) {
+  if (text.empty() || text == "Auto") return "";
+  const std::string number = NumberPart(text);
+  return Mapped(number, NtscFrameRates);
+}
+
+std::string VideoCodecName(const std::string& text) { return Mapped(LowerCase(text), VideoCodecMap); }
+
+std::string AudioCodecName(const std::string& text) { return Mapped(LowerCase(text), AudioCodecMap); }
+
+void StandardRule(const TWindowModel& model, TOutputOptions& options) {
+  const std::string& audioBitrateItem = model.ComboAudioBitrate.Text();
+  const std::string videoBitrate = NumberPart(model.ComboVideoBitrate.Text()) + "000";
+  const std::string audioBitrate =
+      NumberPart(audioBitrateItem) + (audioBitrateItem.find("Kbps") != std::string::npos ? "000" : "");
+  const std::string sampleRate = NumberPart(model.ComboSamplingRate.Text());
+  options.VideoCodec = VideoCodecName(model.ComboVideoCodec.Text());
+  options.AudioCodec = AudioCodecName(model.ComboAudioCodec.Text());
+  const std::string& size = model.ComboVideoSize.Text();
+  if (!KeepsInputSize(size)) options.FrameSize = FrameSizeText(size);
+  options.AudioChannels = model.ComboAudioChannels.Text() == "Stereo" ? 2 : 1;
+  if (model.CurrentFormatKey == "3GP" || model.CurrentFormatKey == "3G2") options.AudioChannels = 1;
+  const std::string key = LowerCase(model.CurrentFormatKey);
+  if (std::find(std::begin(AudioOnlyKeys), std::end(AudioOnlyKeys), key) != std::end(AudioOnlyKeys)) {
+    options.DisableVideo = true;
+  }
+  options.VideoBitrate = StrToInt(videoBitrate);
+  options.AudioBitrate = StrToInt(audioBitrate);
+  options.AudioSampleRate = StrToInt(sampleRate);
+}
+
+void AmrPhoneRule(const TWindowModel& model, TOutputOptions& options) { DeviceRule(model, options, true); }
+
+void AacDeviceRule(const TWindowModel& model, TOutputOptions& options) { DeviceRule(model, options, false); }
+
+void ApplyProfileRules(const TWindowModel& model, TOutputOptions& options) {
+  const int row = FindProfile(model.ComboOutputFormat.Text());
+  const TProfileSetup* setup = row < 0 ? nullptr : FindProfileSetup(row);
+  if (setup == nullptr) return;
+  setup->Rule(model, options);
+  options.FrameRate = FrameRateText(model.ComboVideoFramerate.Text());
+}

@@ -1,0 +1,48 @@
+// Writes small deterministic clips with the bound media libraries, for tests.
+#pragma once
+
+#include <string>
+
+namespace testmedia {
+
+struct TClipSpec {
+  // Muxer short name; empty = chosen from the file name's extension.
+  std::string Container{};
+  // Video: encoder name, empty = no video stream.
+  std::string VideoEncoder{};
+  int Width = 160;
+  int Height = 120;
+  int FrameRateNum = 25;
+  int FrameRateDen = 1;
+  int64_t VideoBitRate = 0;  // 0 = the encoder's default
+  // Audio: encoder name, empty = no audio stream.
+  std::string AudioEncoder{};
+  int SampleRate = 44100;
+  int Channels = 2;
+  int64_t AudioBitRate = 0;  // 0 = the encoder's default
+  // Subtitle: encoder name ("subrip", "ass" or "dvbsub"), empty = none. Two cues are written.
+  std::string SubtitleEncoder{};
+  double DurationSeconds = 1.0;
+  // Video frames with index in [GapFirstFrame, GapFirstFrame + GapFrameCount) are not written; the
+  // frames after the gap keep their timestamps, so the stream has a hole.
+  int GapFirstFrame = 0;
+  int GapFrameCount = 0;
+
+  // Frames and samples the clip is made of (before any encoder padding).
+  int VideoFrameCount() const;
+  int WrittenVideoFrameCount() const;
+  int64_t AudioSampleCount() const;
+};
+
+// The subtitle cues: start and end in milliseconds and the text of each.
+struct TSubtitleCue {
+  int StartMs;
+  int EndMs;
+  const char* Text;
+};
+constexpr TSubtitleCue SubtitleCues[] = {{100, 400, "First line"}, {500, 900, "Second line"}};
+
+// Writes the clip; returns an error text, empty on success.
+std::string WriteClip(const std::string& path, const TClipSpec& spec);
+
+}  // namespace testmedia
