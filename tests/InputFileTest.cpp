@@ -1,44 +1,39 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <functional>
+#include <ostream>
 
 #include "FFmpeg.h"
 #include "Format.h"
-#include "IoTestClips.h"
 #include "OpenErrors.h"
+#include "TestMedia.h"
 
-namespace fs = std::filesystem;
+using testmedia::TClipSpec;
 
 namespace {
-class InputFileTest : public ::testing::Test {
+class InputFileTest : public testmedia::TMediaTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(BindAllLibraries("", true)) << MediaLibraryError();
+    testmedia::TMediaTest::SetUp();
     av::av_log_set_level(AV_LOG_QUIET);
-    Folder = fs::temp_directory_path() / ("clipvane-input-" + std::to_string(getpid()));
-    fs::create_directories(Folder);
     Engine.PrepareJob();
   }
-  void TearDown() override {
-    Engine.FreeFileState();
-    fs::remove_all(Folder);
-  }
-  std::string PathOf(const std::string& name) const { return (Folder / name).string(); }
-  std::string Clip(const std::string& name, const TClipSpec& spec) {
-    const std::string path = PathOf(name);
-    WriteClip(path, spec);
+  void TearDown() override { Engine.FreeFileState(); }
+  // Writes a clip of its own into the test's scratch folder.
+  std::string Custom(const std::string& name, const TClipSpec& spec) {
+    const std::string path = Scratch(name);
+    const std::string error = testmedia::WriteClip(path, spec);
+    EXPECT_EQ(error, "");
     return path;
   }
 
-  fs::path Folder;
   TCustomFFmpeg Engine;
 };
 
-void WriteText(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+std::string Ready(const std::string& error, const std::string& path) {
+  EXPECT_EQ(error, "");
+  return path;
+}
 }  // namespace
 
 // ---- failures -------------------------------------------------------------------------------------
@@ -71,11 +66,12 @@ struct TOpenFailureCase {
   std::function<std::string(const std::string& folder, TCustomFFmpeg& engine)> Prepare;
   const char* Expected;  // %s is the path
 };
+void PrintTo(const TOpenFailureCase& row, std::ostream* out) { *out << row.Name; }
 
 class OpenFailureTest : public InputFileTest, public ::testing::WithParamInterface<TOpenFailureCase> {};
 
 TEST_P(OpenFailureTest, ReturnsFalseWithTheTextOfWhatWentWrong) {
-  const std::string path = GetParam().Prepare(Folder.string(), Engine);
+  const std::string path = GetParam().Prepare(FScratch.Path().string(), Engine);
   const int filesBefore = Engine.FInputFileCount;
   EXPECT_FALSE(Engine.OpenInputFile(path));
   EXPECT_EQ(Engine.FLastErrorText, Format(GetParam().Expected, path.c_str()));
@@ -95,47 +91,41 @@ INSTANTIATE_TEST_SUITE_P(
                          "%s: no such file or directory"},
         TOpenFailureCase{"TextRenamedAvi",
                          [](const std::string& folder, TCustomFFmpeg&) {
-                           WriteText(folder + "/text.avi", "This is a shopping list, not a film.\n");
-                           return folder + "/text.avi";
+                           return Ready(testmedia::WriteTextFile(folder + "/text.avi", "A shopping list, not a film.\n"),
+                                        folder + "/text.avi");
                          },
                          "%s: Unknown format"},
         TOpenFailureCase{"EmptyFile",
                          [](const std::string& folder, TCustomFFmpeg&) {
-                           WriteText(folder + "/empty.mp4", "");
-                           return folder + "/empty.mp4";
+                           return Ready(testmedia::WriteEmptyFile(folder + "/empty.mp4"), folder + "/empty.mp4");
                          },
                          kIoText},
         TOpenFailureCase{"TruncatedAvi",
                          [](const std::string& folder, TCustomFFmpeg&) {
-                           const std::string path = folder + "/cut.avi";
-                           WriteClip(path, TClipSpec{});
-                           fs::resize_file(path, fs::file_size(path) / 2);
-                           return path;
+                           const std::string clip = testmedia::CatalogueClip("avi_mpeg4_mp3");
+                           // Cut inside the header: an avi cut after its header still opens.
+                           return Ready(testmedia::WriteTruncatedCopy(clip, folder + "/cut.avi", 300), folder + "/cut.avi");
                          },
                          kIoText},
         TOpenFailureCase{"TruncatedMp4",
                          [](const std::string& folder, TCustomFFmpeg&) {
-                           const std::string path = folder + "/cut.mp4";
-                           WriteClip(path, TClipSpec{});
-                           fs::resize_file(path, 200);
-                           return path;
+                           const std::string clip = testmedia::CatalogueClip("mp4_h264_aac");
+                           return Ready(testmedia::WriteTruncatedCopy(clip, folder + "/cut.mp4", 200), folder + "/cut.mp4");
                          },
                          kIoText},
         TOpenFailureCase{"Directory", [](const std::string& folder, TCustomFFmpeg&) { return folder; },
                          "%s: Error while opening file"},
         TOpenFailureCase{"ForcedDemuxerRejectsTheHeader",
                          [](const std::string& folder, TCustomFFmpeg& engine) {
-                           WriteText(folder + "/text.avi", "This is a shopping list, not a film.\n");
                            engine.FInputFormat = av::av_find_input_format("avi");
-                           return folder + "/text.avi";
+                           return Ready(testmedia::WriteTextFile(folder + "/text.avi", "A shopping list, not a film.\n"),
+                                        folder + "/text.avi");
                          },
                          "%s: Error while parsing header"},
         TOpenFailureCase{"ForcedDemuxerFindsNoStreams",
-                         [](const std::string& folder, TCustomFFmpeg& engine) {
-                           const std::string path = folder + "/clip.avi";
-                           WriteClip(path, TClipSpec{});
+                         [](const std::string&, TCustomFFmpeg& engine) {
                            engine.FInputFormat = av::av_find_input_format("mpeg");
-                           return path;
+                           return testmedia::CatalogueClip("avi_mpeg4_mp3");
                          },
                          "%s: could not find codec parameters"},
         TOpenFailureCase{"UnknownDecoder",
@@ -155,11 +145,8 @@ INSTANTIATE_TEST_SUITE_P(
 // ---- what the input teaches the engine -----------------------------------------------------------
 
 TEST_F(InputFileTest, VideoWithoutSampleAspectGivesWidthOverHeight) {
-  TClipSpec spec;
-  spec.Width = 640;
-  spec.Height = 480;
-  spec.Frames = 2;
-  const std::string path = Clip("square.avi", spec);
+  const std::string path =
+      Custom("square.avi", {.VideoEncoder = "mpeg4", .Width = 640, .Height = 480, .DurationSeconds = 0.12});
   ASSERT_TRUE(Engine.OpenInputFile(path)) << Engine.FLastErrorText;
   EXPECT_EQ(Engine.FFrameWidth, 640);
   EXPECT_EQ(Engine.FFrameHeight, 480);
@@ -170,38 +157,29 @@ TEST_F(InputFileTest, VideoWithoutSampleAspectGivesWidthOverHeight) {
 }
 
 TEST_F(InputFileTest, SampleAspectGivesTheDisplayAspect) {
-  TClipSpec spec;
-  spec.Width = 96;
-  spec.Height = 64;
-  spec.SampleAspect = AVRational{4, 3};
-  spec.Frames = 2;
-  ASSERT_TRUE(Engine.OpenInputFile(Clip("wide.mp4", spec))) << Engine.FLastErrorText;
+  const std::string path = Custom("wide.mp4", {.VideoEncoder = "mpeg4", .Width = 96, .Height = 64,
+                                               .SampleAspectNum = 4, .SampleAspectDen = 3, .DurationSeconds = 0.12});
+  ASSERT_TRUE(Engine.OpenInputFile(path)) << Engine.FLastErrorText;
   EXPECT_FLOAT_EQ(Engine.FFrameAspectRatio, 2.0f);  // 4/3 x 96/64
 }
 
 TEST_F(InputFileTest, AudioOnlyInputLeavesTheFrameFieldsAlone) {
-  TClipSpec spec;
-  spec.VideoCodec.clear();
-  spec.AudioCodec = "mp2";
-  spec.Channels = 1;
-  spec.SampleRate = 22050;
-  ASSERT_TRUE(Engine.OpenInputFile(Clip("voice.mp2", spec))) << Engine.FLastErrorText;
+  ASSERT_TRUE(Engine.OpenInputFile(Clip("wav_mono"))) << Engine.FLastErrorText;
   EXPECT_EQ(Engine.FFrameWidth, 0);
   EXPECT_EQ(Engine.FFrameHeight, 0);
   EXPECT_EQ(Engine.FFrameRate.Num, 0);
   EXPECT_EQ(Engine.FFrameRate.Den, 0);
   EXPECT_EQ(Engine.FFramePixFmt, -1);
+  EXPECT_FLOAT_EQ(Engine.FFrameAspectRatio, 0.0f);
   EXPECT_EQ(Engine.FAudioChannels, 1);
   EXPECT_EQ(Engine.FAudioSampleRate, 22050);
 }
 
 TEST_F(InputFileTest, EveryStreamGetsItsDecoderContext) {
-  TClipSpec spec;
-  spec.AudioCodec = "mp2";
-  const std::string path = Clip("both.avi", spec);
   Engine.FVideoCodecName = "mpeg4";
-  ASSERT_TRUE(Engine.OpenInputFile(path)) << Engine.FLastErrorText;
+  ASSERT_TRUE(Engine.OpenInputFile(Clip("avi_mpeg4_mp3"))) << Engine.FLastErrorText;
   AVFormatContext* input = Engine.FInputFiles[0];
+  ASSERT_EQ(input->nb_streams, 2u);
   ASSERT_EQ(Engine.FInputCodecs[0].size(), input->nb_streams);
   for (unsigned i = 0; i < input->nb_streams; ++i) {
     const AVCodecContext* decoder = Engine.FInputCodecs[0][i];
@@ -212,18 +190,16 @@ TEST_F(InputFileTest, EveryStreamGetsItsDecoderContext) {
     EXPECT_EQ(decoder->pkt_timebase.den, input->streams[i]->time_base.den);
     EXPECT_EQ(decoder->thread_count, 1);
   }
-  EXPECT_EQ(Engine.FInputCodecs[0][0]->width, 64);
+  EXPECT_STREQ(Engine.FInputCodecs[0][0]->codec->name, "mpeg4");
+  EXPECT_EQ(Engine.FInputCodecs[0][0]->width, 160);
   EXPECT_EQ(Engine.FInputCodecs[0][1]->sample_rate, 44100);
   EXPECT_TRUE(Engine.FVideoCodecName.empty());
 }
 
 TEST_F(InputFileTest, DisabledKindsAreDiscardedAndRateEmulationIsKeptPerFile) {
-  TClipSpec spec;
-  spec.AudioCodec = "mp2";
-  const std::string path = Clip("both.avi", spec);
   Engine.FVideoDisabled = 1;
   Engine.FRateEmulation = 1;
-  ASSERT_TRUE(Engine.OpenInputFile(path)) << Engine.FLastErrorText;
+  ASSERT_TRUE(Engine.OpenInputFile(Clip("avi_mpeg4_mp3"))) << Engine.FLastErrorText;
   EXPECT_EQ(Engine.FInputFiles[0]->streams[0]->discard, AVDISCARD_ALL);
   EXPECT_NE(Engine.FInputFiles[0]->streams[1]->discard, AVDISCARD_ALL);
   EXPECT_EQ(Engine.FInputRateEmulation[0], 1);
@@ -231,42 +207,37 @@ TEST_F(InputFileTest, DisabledKindsAreDiscardedAndRateEmulationIsKeptPerFile) {
 }
 
 TEST_F(InputFileTest, StartTimeSeeksTheInputAndIsConsumed) {
-  TClipSpec spec;
-  spec.Frames = 25;  // one second, a key frame every 12 frames
-  const std::string path = Clip("second.avi", spec);
   Engine.FStartTime = 500000;
-  ASSERT_TRUE(Engine.OpenInputFile(path)) << Engine.FLastErrorText;
+  ASSERT_TRUE(Engine.OpenInputFile(Clip("avi_mpeg4_mp3"))) << Engine.FLastErrorText;
   EXPECT_EQ(Engine.FStartTime, 0);
   AVFormatContext* input = Engine.FInputFiles[0];
   const int64_t start = input->start_time == AV_NOPTS_VALUE ? 0 : input->start_time;
   EXPECT_EQ(Engine.FInputTsOffsets[0], -(500000 + start));
 
-  // The first packet read is the key frame at or before 0.5 s, not the first frame of the file.
+  // The first picture read is the key frame near 0.5 s (one every 12 frames), not the first of the file.
   AVPacket* packet = av::av_packet_alloc();
-  ASSERT_GE(av::av_read_frame(input, packet), 0);
-  const AVRational base = input->streams[packet->stream_index]->time_base;
-  EXPECT_GE(static_cast<double>(packet->dts) * base.num / base.den, 0.4);
+  while (av::av_read_frame(input, packet) >= 0 && packet->stream_index != 0) av::av_packet_unref(packet);
+  ASSERT_EQ(packet->stream_index, 0);
+  EXPECT_TRUE(packet->flags & AV_PKT_FLAG_KEY);
+  const AVRational base = input->streams[0]->time_base;
+  EXPECT_NEAR(static_cast<double>(packet->dts) * base.num / base.den, 0.5, 0.05);
   av::av_packet_free(&packet);
 }
 
 TEST_F(InputFileTest, TotalDurationIsTheLongestInput) {
-  TClipSpec longer;
-  longer.Frames = 25;
-  TClipSpec shorter;
-  shorter.Frames = 5;
   EXPECT_EQ(Engine.FTotalDuration, -1);
-  ASSERT_TRUE(Engine.OpenInputFile(Clip("long.avi", longer))) << Engine.FLastErrorText;
-  EXPECT_NEAR(Engine.FTotalDuration, 1000, 40);
+  ASSERT_TRUE(Engine.OpenInputFile(Clip("avi_mpeg4_mp3"))) << Engine.FLastErrorText;
+  EXPECT_NEAR(Engine.FTotalDuration, 1000, 60);
   const int afterFirst = Engine.FTotalDuration;
-  ASSERT_TRUE(Engine.OpenInputFile(Clip("short.avi", shorter))) << Engine.FLastErrorText;
+  const std::string shorter = Custom("short.avi", {.VideoEncoder = "mpeg4", .DurationSeconds = 0.2});
+  ASSERT_TRUE(Engine.OpenInputFile(shorter)) << Engine.FLastErrorText;
   EXPECT_EQ(Engine.FTotalDuration, afterFirst);
   EXPECT_EQ(Engine.FInputFileCount, 2);
 }
 
 TEST_F(InputFileTest, TimestampOffsetIsKeptWithCopiedTimestamps) {
-  const std::string path = Clip("clip.avi", TClipSpec{});
   Engine.FInputTsOffset = 2000000;
   Engine.FCopyTimestamps = true;
-  ASSERT_TRUE(Engine.OpenInputFile(path)) << Engine.FLastErrorText;
+  ASSERT_TRUE(Engine.OpenInputFile(Clip("wav_s16"))) << Engine.FLastErrorText;
   EXPECT_EQ(Engine.FInputTsOffsets[0], 2000000);
 }

@@ -1,55 +1,40 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-#include <vector>
 
 #include "FFmpeg.h"
 #include "Format.h"
-#include "IoTestClips.h"
+#include "TestMedia.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-class OutputFileTest : public ::testing::Test {
+class OutputFileTest : public testmedia::TMediaTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(BindAllLibraries("", true)) << MediaLibraryError();
+    testmedia::TMediaTest::SetUp();
     av::av_log_set_level(AV_LOG_QUIET);
-    Folder = fs::temp_directory_path() / ("clipvane-output-" + std::to_string(getpid()));
-    fs::create_directories(Folder);
     Engine.PrepareJob();
   }
-  void TearDown() override {
-    Engine.FreeFileState();
-    fs::remove_all(Folder);
-  }
-  std::string PathOf(const std::string& name) const { return (Folder / name).string(); }
-  void OpenInput(const std::string& name, const TClipSpec& spec) {
-    const std::string path = PathOf(name);
-    WriteClip(path, spec);
-    ASSERT_TRUE(Engine.OpenInputFile(path)) << Engine.FLastErrorText;
-  }
+  void TearDown() override { Engine.FreeFileState(); }
+  void OpenInput(const std::string& clip) { ASSERT_TRUE(Engine.OpenInputFile(Clip(clip))) << Engine.FLastErrorText; }
+  std::string PathOf(const std::string& name) const { return Scratch(name); }
   AVFormatContext* Open(const std::string& name) {
-    const std::string path = PathOf(name);
-    EXPECT_TRUE(Engine.OpenOutputFile(path)) << Engine.FLastErrorText;
+    EXPECT_TRUE(Engine.OpenOutputFile(PathOf(name))) << Engine.FLastErrorText;
     return Engine.FOutputFileCount > 0 ? Engine.FOutputFiles[Engine.FOutputFileCount - 1] : nullptr;
   }
   // The kinds of the last output's streams, in order: "v", "a", "s".
   std::string StreamKinds() const {
     std::string kinds;
     const AVFormatContext* output = Engine.FOutputFiles[Engine.FOutputFileCount - 1];
-    for (unsigned i = 0; i < output->nb_streams; ++i)
-      kinds += "va?s?"[output->streams[i]->codecpar->codec_type];
+    for (unsigned i = 0; i < output->nb_streams; ++i) kinds += "va?s?"[output->streams[i]->codecpar->codec_type];
     return kinds;
   }
   AVCodecContext* Encoder(int stream) { return Engine.FOutputCodecs[Engine.FOutputFileCount - 1][stream].Context; }
 
-  fs::path Folder;
   TCustomFFmpeg Engine;
 };
-
 }  // namespace
 
 // ---- container and streams ------------------------------------------------------------------------
@@ -73,22 +58,18 @@ TEST_F(OutputFileTest, ForcedFormatWinsOverTheNameAndIsConsumed) {
 struct TStreamCase {
   const char* Name;
   const char* File;
-  int Inputs;  // 0 none, 1 audio only, 2 video only, 3 video and audio
+  const char* Input;  // a clip of the test media, or none
   const char* Kinds;
   const char* VideoEncoder;
   const char* AudioEncoder;
 };
+void PrintTo(const TStreamCase& row, std::ostream* out) { *out << row.Name; }
 
 class StreamChoiceTest : public OutputFileTest, public ::testing::WithParamInterface<TStreamCase> {};
 
 TEST_P(StreamChoiceTest, MuxerDefaultsAndInputsDecide) {
   const TStreamCase& row = GetParam();
-  if (row.Inputs != 0) {
-    TClipSpec spec;
-    if (!(row.Inputs & 2)) spec.VideoCodec.clear();
-    if (row.Inputs & 1) spec.AudioCodec = "mp2";
-    OpenInput("input.avi", spec);
-  }
+  if (row.Input) OpenInput(row.Input);
   ASSERT_NE(Open(row.File), nullptr);
   EXPECT_EQ(StreamKinds(), row.Kinds);
   const std::string kinds = row.Kinds;
@@ -106,16 +87,18 @@ TEST_P(StreamChoiceTest, MuxerDefaultsAndInputsDecide) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, StreamChoiceTest,
-    ::testing::Values(TStreamCase{"AviWithoutInputs", "a.avi", 0, "va", "mpeg4", "libmp3lame"},
-                      TStreamCase{"WavIsAudioOnly", "a.wav", 3, "a", "", "pcm_s16le"},
-                      TStreamCase{"Mp4FromAudioOnlyInput", "a.mp4", 1, "a", "", "aac"},
-                      TStreamCase{"Mp4FromVideoAndAudio", "a.mp4", 3, "va", "libx264", "aac"},
-                      TStreamCase{"AviFromVideoOnlyInput", "a.avi", 2, "v", "mpeg4", ""},
-                      TStreamCase{"MpegProgramStream", "a.mpg", 3, "va", "mpeg1video", "mp2"}),
+    ::testing::Values(TStreamCase{"AviWithoutInputs", "a.avi", nullptr, "va", "mpeg4", "libmp3lame"},
+                      TStreamCase{"WavIsAudioOnly", "a.wav", "avi_mpeg4_mp3", "a", "", "pcm_s16le"},
+                      TStreamCase{"Mp4FromAudioOnlyInput", "a.mp4", "wav_s16", "a", "", "aac"},
+                      TStreamCase{"Mp4FromVideoAndAudio", "a.mp4", "avi_mpeg4_mp3", "va", "libx264", "aac"},
+                      TStreamCase{"AviFromVideoOnlyInput", "a.avi", "avi_odd_size", "v", "mpeg4", ""},
+                      TStreamCase{"MpegProgramStream", "a.mpg", "avi_mpeg4_mp3", "va", "mpeg1video", "mp2"},
+                      TStreamCase{"MatroskaTakesSubtitles", "a.mkv", "mkv_dvbsub", "vs", "libx264", ""},
+                      TStreamCase{"AviHasNoSubtitles", "a.avi", "mkv_dvbsub", "v", "mpeg4", ""}),
     [](const ::testing::TestParamInfo<TStreamCase>& info) { return std::string(info.param.Name); });
 
 TEST_F(OutputFileTest, DisabledVideoAppliesToOneOutputOnly) {
-  OpenInput("input.avi", TClipSpec{.AudioCodec = "mp2"});
+  OpenInput("avi_mpeg4_mp3");
   Engine.FVideoDisabled = 1;
   Open("first.avi");
   EXPECT_EQ(StreamKinds(), "a");
@@ -125,7 +108,7 @@ TEST_F(OutputFileTest, DisabledVideoAppliesToOneOutputOnly) {
 }
 
 TEST_F(OutputFileTest, CopiedStreamsHaveNoEncoder) {
-  OpenInput("input.avi", TClipSpec{.AudioCodec = "mp2"});
+  OpenInput("avi_mpeg4_mp3");
   Engine.FVideoStreamCopy = 1;
   Open("copy.avi");
   const TOutputCodec& video = Engine.FOutputCodecs[0][0];
@@ -153,8 +136,8 @@ TEST_F(OutputFileTest, ExistingFileIsOverwritten) {
 }
 
 TEST_F(OutputFileTest, AnInputIsNeverWrittenOver) {
-  const std::string path = PathOf("input.avi");
-  OpenInput("input.avi", TClipSpec{});
+  const std::string path = Clip("avi_odd_size");
+  OpenInput("avi_odd_size");
   const auto size = fs::file_size(path);
   EXPECT_FALSE(Engine.OpenOutputFile(path));
   EXPECT_EQ(Engine.FLastErrorText, "Could not open '" + path + "': it is input file #0");
@@ -176,6 +159,7 @@ struct TEncoderNameCase {
   const char* Asked;
   const char* Used;
 };
+void PrintTo(const TEncoderNameCase& row, std::ostream* out) { *out << row.Asked; }
 
 class EncoderNameTest : public OutputFileTest, public ::testing::WithParamInterface<TEncoderNameCase> {};
 

@@ -199,6 +199,8 @@ class TClipWriter {
     encoder->time_base = AVRational{FSpec.FrameRateDen, FSpec.FrameRateNum};
     encoder->framerate = AVRational{FSpec.FrameRateNum, FSpec.FrameRateDen};
     encoder->gop_size = 12;
+    encoder->sample_aspect_ratio = AVRational{FSpec.SampleAspectNum, FSpec.SampleAspectDen};
+    FVideo.Stream->sample_aspect_ratio = encoder->sample_aspect_ratio;
     if (FSpec.VideoBitRate > 0) encoder->bit_rate = FSpec.VideoBitRate;
     encoder->pix_fmt = AV_PIX_FMT_YUV420P;
     const AVPixelFormat* formats = encoder->codec->pix_fmts;

@@ -15,6 +15,9 @@ struct TClipSpec {
   int FrameRateNum = 25;
   int FrameRateDen = 1;
   int64_t VideoBitRate = 0;  // 0 = the encoder's default
+  // Sample aspect ratio of the pictures; 0/1 = not given.
+  int SampleAspectNum = 0;
+  int SampleAspectDen = 1;
   // Audio: encoder name, empty = no audio stream.
   std::string AudioEncoder{};
   int SampleRate = 44100;
