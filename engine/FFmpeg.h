@@ -109,6 +109,12 @@ class TCustomFFmpeg {
   bool SetIntegerOption(const std::string& name, int value);
   bool SetTextOption(const std::string& name, const std::string& value);
   void CopyGenericOptions(void* target, void* optionContext, int flags);
+  // The recording time ("t", and the component's RecordingTime): whole milliseconds of it, when > 0,
+  // become FRecordingTime and FTotalDuration.
+  void SetRecordingTime(int64_t microseconds);
+  // The pad colour ("padcolor", and the component's PadColor): red in the lowest byte, then green,
+  // then blue; stored as Y, U, V.
+  void SetPadColor(int rgb);
 
   // Input opening; failures return False with FLastErrorText.
   bool OpenInputFile(const std::string& fileName);
@@ -254,8 +260,15 @@ class TCustomFFmpeg {
   AVFormatContext* FFormatOptionContext = nullptr;
   SwsContext* FScaleOptionContext = nullptr;
   // Options declared only by a particular codec, demuxer or muxer (libx264 "preset", mpeg2video
-  // "scan_offset", the mpeg-ps muxer's "muxrate"): kept as text, per codec type and for the formats,
-  // and handed to the library when the real context is opened.
+  // "scan_offset", the mpeg-ps muxer's "muxrate"): SetGenericOption records them as text, per codec
+  // type (indexed like FCodecOptionContexts; video, audio and subtitle are used) and one dictionary
+  // for demuxers and muxers together. They cannot be checked before the codec or format is known.
+  // Whoever opens a real context hands the library a copy (av_dict_copy), so the job's record stays
+  // whole for its later files: FCodecPrivateOptions[type] to avcodec_open2 of that type's encoder or
+  // decoder, FFormatPrivateOptions to avformat_open_input and to avformat_write_header. The library
+  // takes out what the opened codec or format declares; entries left in the copy were not used by it
+  // (log them at level 2, a muxer option is naturally left over when a demuxer opens). FreeFileState
+  // frees the dictionaries.
   AVDictionary* FCodecPrivateOptions[5] = {};
   AVDictionary* FFormatPrivateOptions = nullptr;
 
