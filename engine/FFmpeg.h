@@ -6,8 +6,11 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -36,6 +39,9 @@ constexpr int DEFAULT_BIT_BUFFER_SIZE = 262144;
 constexpr int SUBTITLE_OUT_SIZE = 65536;
 
 enum THookAction { haContinue, haIgnore, haStop };
+
+// Priority of a job's worker thread.
+enum TConvertPriority { tpIdle, tpLowest, tpLower, tpNormal };
 
 struct TStreamMap {
   int FileIndex = 0;
@@ -70,6 +76,10 @@ struct THookBitmap {
 
 // What a 2008 output stream's codec context held: the encoder context (allocated with its encoder
 // when the stream is created, opened by the transcode set-up) and whether the stream is copied.
+// Context->codec is the encoder chosen by name or by the muxer's default, so the set-up opens the
+// context with it (an id lookup could pick another encoder of the same id: mpeg4 for "libxvid").
+// Output creation configures everything but the options only that encoder declares: the set-up
+// passes FCodecPrivateOptions of the stream's type to avcodec_open2. A copied stream has no Context.
 struct TOutputCodec {
   AVCodecContext* Context = nullptr;
   bool StreamCopy = false;
@@ -88,7 +98,8 @@ using TBeforeHookCallback = std::function<void(TCustomFFmpeg& engine, int64_t pt
 using TCustomHookCallback = std::function<void(TCustomFFmpeg& engine, THookBitmap& bitmap, int frameNumber,
                                                int64_t pts, bool& update, bool& stop)>;
 
-class TCustomFFmpeg {
+// Shared ownership lets a worker thread keep its engine alive until the run has ended.
+class TCustomFFmpeg : public std::enable_shared_from_this<TCustomFFmpeg> {
  public:
   TCustomFFmpeg();  // Create
   virtual ~TCustomFFmpeg();  // Destroy
@@ -151,6 +162,20 @@ class TCustomFFmpeg {
   void CloseOpenedDecoders();
   void WriteVideoStats(AVFormatContext* output, TOutputStreamState& ost, int frameSize);
 
+  // Running a job: BeginTranscode starts it on a new worker thread (returned not yet started) or runs
+  // it on the calling thread; RunTranscode is the whole run, NotifyTerminated reports its end.
+  TFFmpegThread* BeginTranscode(bool threaded, TConvertPriority priority);
+  void RunTranscode();
+  void NotifyTerminated();
+
+  // Stop and pause. A stop is seen by the packet loop; a pause takes effect at the run's next pause
+  // point, where WaitWhilePaused blocks until the job is resumed or asked to stop. Pause points are
+  // never reached while CodecLock is held.
+  void RequestStop();
+  void SetPaused(bool paused);
+  bool Paused() const { return FPaused; }
+  void WaitWhilePaused();
+
   // Sends a message to the log callback when one is assigned.
   void Log(int level, const std::string& text);
   __attribute__((format(printf, 3, 4))) void LogF(int level, const char* format, ...);
@@ -158,11 +183,12 @@ class TCustomFFmpeg {
   // ---- Files -------------------------------------------------------------------------------------
   AVFormatContext* FInputFiles[MAX_FILES] = {};
   int64_t FInputTsOffsets[MAX_FILES] = {};
-  int FInputRateEmulation[MAX_FILES] = {};  // "re" as it was when the input was opened
   double FInputTsScales[MAX_FILES][MAX_STREAMS] = {};
   int FInputFileCount = 0;
   // One decoder context per stream of every input file, made from the stream's codec parameters.
   std::vector<AVCodecContext*> FInputCodecs[MAX_FILES];
+  // "re" as it was when each input was opened: that input's video streams are read at their own pace.
+  int FInputRateEmulation[MAX_FILES] = {};
   AVFormatContext* FOutputFiles[MAX_FILES] = {};
   int FOutputFileCount = 0;
   TOutputCodec FOutputCodecs[MAX_FILES][MAX_STREAMS];
@@ -357,6 +383,9 @@ class TCustomFFmpeg {
   void EmulateRate(TInputStreamState& ist);
   void CopyPacket(TTranscodeRun& run, TOutputStreamState& ost, TInputStreamState& ist, const AVPacket* packet);
   void FlushEncoders(TTranscodeRun& run, int position);
+  std::atomic<bool> FPaused{false};
+  std::mutex FPauseMutex;
+  std::condition_variable FPauseChanged;
 
   void FreeOptionContexts();
   void FreeOutputFiles();
@@ -370,4 +399,11 @@ class TFFmpeg : public TCustomFFmpeg {
   unsigned long FThreadID = 0;  // thread running the job; routes library log lines to it
   TInputOptions FInputOptions;
   TOutputOptions FOutputOptions;
+  // Set when a stop has asked a termination thread to report this job without running it.
+  bool FTerminationQueued = false;
+
+  // Job control used by the component.
+  void StopJob();
+  void SuspendJob();
+  void ResumeJob();
 };

@@ -112,7 +112,7 @@ void TCustomFFmpeg::BuildRunTables(TTranscodeRun& run) {
       ist.Stream = input->streams[k];
       ist.Dec = k < static_cast<int>(FInputCodecs[i].size()) ? FInputCodecs[i][k] : nullptr;
       ist.Discard = 1;
-      ist.RateEmulation = FInputRateEmulation[i];
+      ist.RateEmulation = FInputRateEmulation[i] && ist.Stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
       if (ist.RateEmulation) {
         ist.RateEmuStart = av::av_gettime_relative();
         ist.RateEmuFrames = 0;
