@@ -172,3 +172,28 @@ INSTANTIATE_TEST_SUITE_P(Damage, DamagedReencodeTest,
                          [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace
+
+namespace {
+
+// "fs" ends the run once the output has grown past the limit; the file is still finished.
+TEST_F(ConversionTest, FileSizeLimitEndsTheRun) {
+  const std::string target = Scratch("small.avi");
+  ASSERT_EQ(Convert(Clip("avi_mpeg4_mp3"), {}, target, {{"fs", "20000"}}), "");
+  EXPECT_TRUE(FEngine.FFinished);
+  ASSERT_EQ(ProbeFile(target).Error, "");
+  EXPECT_LT(fs::file_size(target), 40000u);
+  EXPECT_LT(DecodeVideoFrames(target, [](const AVFrame&) {}), 25);
+}
+
+// A disk that is full ends the run with a failure, never a finished file.
+TEST_F(ConversionTest, WriteErrorEndsTheRunWithItsMessage) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  const std::string error = Convert(Clip("avi_mpeg4_mp3"), {}, "/dev/full", {{"f", "avi"}});
+  EXPECT_FALSE(FEngine.FFinished);
+  // Small writes are buffered: the failure shows when the buffer is flushed, in a packet or at the end.
+  EXPECT_TRUE(error.rfind("av_interleaved_write_frame(): ", 0) == 0 ||
+              error == "Could not write trailer for output file #0: " + MediaErrorText(AVERROR(ENOSPC)))
+      << error;
+}
+
+}  // namespace
