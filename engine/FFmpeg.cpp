@@ -215,6 +215,7 @@ void TCustomFFmpeg::FreeFileState() {
   FAudioLanguage.clear();
   FSubtitleLanguage.clear();
   av::av_freep(&FBitBuffer);
+  FreeEncodeBuffers();
 
   ReleaseVideoHooks(FVideoHooks);
 }

@@ -254,13 +254,23 @@ class TCustomFFmpeg {
   AVDictionary* FFormatPrivateOptions = nullptr;
 
   // ---- Transcode run -------------------------------------------------------------------------------
-  int64_t FTimerStart = 0;
+  int64_t FTimerStart = 0;  // av_gettime_relative() (monotonic) when the packet loop began
   AVBSFContext* FVideoBitstreamFilters = nullptr;
   AVBSFContext* FAudioBitstreamFilters = nullptr;
   AVBSFContext* FSubtitleBitstreamFilters = nullptr;
   AVBSFContext* FBitstreamFilters[MAX_FILES][MAX_STREAMS] = {};
   int FBitBufferSize = DEFAULT_BIT_BUFFER_SIZE;
   uint8_t* FBitBuffer = nullptr;
+
+  // ---- Encoding work (video and audio output, progress); kept for the engine object's life ------------
+  uint8_t* FAudioBuf = nullptr;  // resampler output, then one encoder frame of 16-bit samples
+  unsigned FAudioBufSize = 0;
+  uint8_t* FAudioPadBuffer = nullptr;  // silence followed by the chunk when silence is inserted
+  unsigned FAudioPadBufferSize = 0;
+  AVFrame* FEncodeFrame = nullptr;    // the picture description handed to a video encoder
+  AVPacket* FEncodePacket = nullptr;  // packets received from the encoders
+  int FQpCounts[52] = {};             // quantiser histogram ("qphist")
+  void FreeEncodeBuffers();
 
   // ---- Frame hooks ---------------------------------------------------------------------------------
   TVideoHookList* FVideoHooks = nullptr;

@@ -36,15 +36,3 @@ void TCustomFFmpeg::OutputSubtitle(AVFormatContext*, TOutputStreamState&, TInput
   NotAvailable("OutputSubtitle");
 }
 void TCustomFFmpeg::WritePacket(AVFormatContext*, AVPacket*, TOutputStreamState&) { NotAvailable("WritePacket"); }
-
-// ---- video and audio encoding, progress and statistics ----
-void TCustomFFmpeg::OutputVideo(AVFormatContext*, TOutputStreamState&, TInputStreamState&, AVFrame*, int&) {
-  NotAvailable("OutputVideo");
-}
-void TCustomFFmpeg::OutputAudio(AVFormatContext*, TOutputStreamState&, TInputStreamState&, const uint8_t*, int) {
-  NotAvailable("OutputAudio");
-}
-void TCustomFFmpeg::FlushVideoEncoder(AVFormatContext*, TOutputStreamState&) { NotAvailable("FlushVideoEncoder"); }
-void TCustomFFmpeg::FlushAudioEncoder(AVFormatContext*, TOutputStreamState&) { NotAvailable("FlushAudioEncoder"); }
-void TCustomFFmpeg::ReportProgress(TTranscodeRun&, bool) {}
-void TCustomFFmpeg::WriteVideoStats(AVFormatContext*, TOutputStreamState&, int) { NotAvailable("WriteVideoStats"); }

@@ -164,6 +164,8 @@ class TClipWriter {
     if (!FSpec.VideoEncoder.empty()) AddVideo();
     if (!FSpec.AudioEncoder.empty()) AddAudio();
     if (!FSpec.SubtitleEncoder.empty()) AddSubtitle();
+    for (const auto& [key, value] : FSpec.Metadata)
+      Check(av::av_dict_set(&FOutput->metadata, key.c_str(), value.c_str(), 0), "setting metadata " + key);
     if (!(FOutput->oformat->flags & AVFMT_NOFILE))
       Check(av::avio_open(&FOutput->pb, FPath.c_str(), AVIO_FLAG_WRITE), "opening " + FPath);
     // The muxer chooses the stream time bases here; packets are rescaled to them afterwards.
@@ -199,6 +201,9 @@ class TClipWriter {
     encoder->time_base = AVRational{FSpec.FrameRateDen, FSpec.FrameRateNum};
     encoder->framerate = AVRational{FSpec.FrameRateNum, FSpec.FrameRateDen};
     encoder->gop_size = 12;
+    // The muxer refuses a stream whose aspect differs from its encoder's.
+    encoder->sample_aspect_ratio = FVideo.Stream->sample_aspect_ratio =
+        AVRational{FSpec.SampleAspectNum, FSpec.SampleAspectDen};
     if (FSpec.VideoBitRate > 0) encoder->bit_rate = FSpec.VideoBitRate;
     encoder->pix_fmt = AV_PIX_FMT_YUV420P;
     const AVPixelFormat* formats = encoder->codec->pix_fmts;
@@ -390,7 +395,8 @@ class TClipWriter {
 
 std::string WriteClip(const std::string& path, const TClipSpec& spec) {
   if (spec.Width <= 0 || spec.Height <= 0 || spec.FrameRateNum <= 0 || spec.FrameRateDen <= 0 ||
-      spec.SampleRate <= 0 || spec.Channels <= 0 || spec.DurationSeconds <= 0)
+      spec.SampleRate <= 0 || spec.Channels <= 0 || spec.DurationSeconds <= 0 || spec.SampleAspectNum < 0 ||
+      spec.SampleAspectDen <= 0)
     return "invalid clip description";
   try {
     TClipWriter(path, spec).Write();

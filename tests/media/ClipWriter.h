@@ -2,6 +2,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace testmedia {
 
@@ -15,6 +17,8 @@ struct TClipSpec {
   int FrameRateNum = 25;
   int FrameRateDen = 1;
   int64_t VideoBitRate = 0;  // 0 = the encoder's default
+  int SampleAspectNum = 0;   // sample aspect ratio; 0 = unknown
+  int SampleAspectDen = 1;
   // Audio: encoder name, empty = no audio stream.
   std::string AudioEncoder{};
   int SampleRate = 44100;
@@ -27,6 +31,8 @@ struct TClipSpec {
   // frames after the gap keep their timestamps, so the stream has a hole.
   int GapFirstFrame = 0;
   int GapFrameCount = 0;
+  // Container metadata, key and value (for example {"title", "Clip"}).
+  std::vector<std::pair<std::string, std::string>> Metadata{};
 
   // Frames and samples the clip is made of (before any encoder padding).
   int VideoFrameCount() const;

@@ -1,0 +1,256 @@
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "AVProbe.h"
+#include "MediaLibraries.h"
+#include "TestMedia.h"
+
+using namespace testmedia;
+
+namespace {
+
+// Library log lines seen during a test, with their engine level.
+std::mutex GLogLock;
+std::vector<std::pair<int, std::string>> GLogLines;
+
+void CaptureLog(void*, int level, const char* format, va_list args) {
+  char text[1024];
+  std::vsnprintf(text, sizeof text, format, args);
+  const std::lock_guard lock(GLogLock);
+  GLogLines.emplace_back(EngineLogLevelOf(level & 0xff), text);
+}
+
+class AVProbeTest : public TMediaTest {
+ protected:
+  void SetUp() override {
+    TMediaTest::SetUp();
+    av::av_log_set_callback(CaptureLog);
+  }
+  void TearDown() override { av::av_log_set_callback(av::av_log_default_callback); }
+
+  static bool Logged(int engineLevel, const std::string& line) {
+    const std::lock_guard lock(GLogLock);
+    for (const auto& [level, text] : GLogLines)
+      if (level == engineLevel && text == line) return true;
+    return false;
+  }
+
+  static void ExpectEmpty(const TAVProbe& probe) {
+    EXPECT_EQ(probe.FormatName(), "");
+    for (int count : {probe.StreamCount(), probe.ProgramCount(), probe.AudioStreamCount(), probe.VideoStreamCount(),
+                      probe.SubtitleStreamCount(), probe.FirstAudioStream(), probe.FirstVideoStream(),
+                      probe.FirstSubtitleStream()})
+      EXPECT_EQ(count, -1);
+  }
+
+  static void ExpectDefaultVideoInfo(const TAVVideoStreamInfo& info) {
+    EXPECT_EQ(info.CodecName, "");
+    EXPECT_EQ(info.Width, -1);
+    EXPECT_EQ(info.Height, -1);
+    EXPECT_EQ(info.PixFmt, -1);
+    EXPECT_EQ(info.FrameRateNum, -1);
+    EXPECT_EQ(info.DurationUs, -1);
+    EXPECT_FLOAT_EQ(info.DisplayAspectRatio, -1.0f);
+  }
+
+  TAVProbe FProbe;
+};
+
+struct TCountCase {
+  const char* Clip;
+  int Streams, Video, Audio, Subtitle;
+  int FirstVideo, FirstAudio, FirstSubtitle;
+};
+
+void PrintTo(const TCountCase& c, std::ostream* out) { *out << c.Clip; }
+
+const TCountCase CountCases[] = {
+    {"avi_mpeg4_mp3", 2, 1, 1, 0, 0, 1, -1},  {"mp4_h264_aac", 2, 1, 1, 0, 0, 1, -1},
+    {"mkv_subrip", 3, 1, 1, 1, 0, 1, 2},      {"mkv_dvbsub", 2, 1, 0, 1, 0, -1, 1},
+    {"wav_6ch", 1, 0, 1, 0, -1, 0, -1},       {"mp3_only", 1, 0, 1, 0, -1, 0, -1},
+    {"avi_odd_size", 1, 1, 0, 0, 0, -1, -1},
+};
+
+class AVProbeCountTest : public AVProbeTest, public ::testing::WithParamInterface<TCountCase> {};
+
+}  // namespace
+
+TEST(AVProbeWithoutLibraries, CheckLibrariesNamesTheFirstUnboundLibrary) {
+  UnloadAllLibraries();
+  try {
+    CheckLibraries();
+    FAIL() << "no exception";
+  } catch (const std::exception& error) {
+    EXPECT_STREQ(error.what(), "LibAVCodec not loaded.");
+  }
+  TAVProbe probe;
+  EXPECT_THROW(probe.LoadFile("any.avi"), std::runtime_error);
+  ASSERT_TRUE(BindAllLibraries("", true)) << MediaLibraryError();
+  EXPECT_NO_THROW(CheckLibraries());
+}
+
+TEST_P(AVProbeCountTest, CountsTheStreamsOfEachKind) {
+  const TCountCase& c = GetParam();
+  ASSERT_TRUE(FProbe.LoadFile(Clip(c.Clip))) << FProbe.LastErrorText();
+  EXPECT_EQ(FProbe.StreamCount(), c.Streams);
+  EXPECT_EQ(FProbe.ProgramCount(), 0);
+  EXPECT_EQ(FProbe.VideoStreamCount(), c.Video);
+  EXPECT_EQ(FProbe.AudioStreamCount(), c.Audio);
+  EXPECT_EQ(FProbe.SubtitleStreamCount(), c.Subtitle);
+  EXPECT_EQ(FProbe.FirstVideoStream(), c.FirstVideo);
+  EXPECT_EQ(FProbe.FirstAudioStream(), c.FirstAudio);
+  EXPECT_EQ(FProbe.FirstSubtitleStream(), c.FirstSubtitle);
+  EXPECT_EQ(FProbe.FormatName(), "");
+
+  TAVFileInfo file;
+  FProbe.GetFileInfo(file);
+  EXPECT_NEAR(file.Duration / 1e6, 1.0, 0.15);
+  if (file.StartTime != AV_NOPTS_VALUE) {  // a WAV file has no start time
+    EXPECT_GE(file.StartTime, 0);
+    EXPECT_LT(file.StartTime, 200000);
+  }
+  EXPECT_GT(file.BitRate, 0);
+
+  if (c.Video == 0) return;
+  const TClipSpec& spec = CatalogueEntry(c.Clip).Spec;
+  TAVVideoStreamInfo video;
+  FProbe.GetVideoStreamInfo(-1, video);
+  EXPECT_EQ(video.CodecName, ProbeFile(Clip(c.Clip)).Streams.at(size_t(c.FirstVideo)).CodecName);
+  EXPECT_EQ(video.Width, spec.Width);
+  EXPECT_EQ(video.Height, spec.Height);
+  EXPECT_EQ(video.PixFmt, AV_PIX_FMT_YUV420P);
+  EXPECT_EQ(video.FrameRateNum, spec.FrameRateNum);
+  EXPECT_EQ(video.FrameRateDen, spec.FrameRateDen);
+  // Matroska keeps no stream duration: the microseconds then stay unknown.
+  if (video.StreamDuration == AV_NOPTS_VALUE)
+    EXPECT_EQ(video.DurationUs, -1);
+  else
+    EXPECT_NEAR(video.DurationUs / 1e6, 1.0, 0.15);
+  EXPECT_GE(video.StartTimeUs, 0);
+  // The explicit index gives the same.
+  TAVVideoStreamInfo byIndex;
+  FProbe.GetVideoStreamInfo(c.FirstVideo, byIndex);
+  EXPECT_EQ(byIndex.Width, video.Width);
+  EXPECT_EQ(byIndex.DurationUs, video.DurationUs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Clips, AVProbeCountTest, ::testing::ValuesIn(CountCases),
+                         [](const auto& info) { return std::string(info.param.Clip); });
+
+TEST_F(AVProbeTest, DisplayAspectFollowsTheSampleAspect) {
+  const std::string path = Scratch("pal.avi");
+  ASSERT_EQ(WriteClip(path, {.VideoEncoder = "mpeg4",
+                             .Width = 720,
+                             .Height = 576,
+                             .SampleAspectNum = 16,
+                             .SampleAspectDen = 15,
+                             .DurationSeconds = 0.12}),
+            "");
+  ASSERT_TRUE(FProbe.LoadFile(path)) << FProbe.LastErrorText();
+  TAVVideoStreamInfo video;
+  FProbe.GetVideoStreamInfo(-1, video);
+  EXPECT_NEAR(video.DisplayAspectRatio, 4.0 / 3.0, 1e-4);
+}
+
+TEST_F(AVProbeTest, UnknownSampleAspectGivesZero) {
+  // H.264 without an aspect in its stream header.
+  ASSERT_TRUE(FProbe.LoadFile(Clip("mp4_h264_aac"))) << FProbe.LastErrorText();
+  TAVVideoStreamInfo video;
+  FProbe.GetVideoStreamInfo(-1, video);
+  EXPECT_FLOAT_EQ(video.DisplayAspectRatio, 0.0f);
+}
+
+TEST_F(AVProbeTest, ReadsContainerMetadata) {
+  const std::string path = Scratch("tagged.mp3");
+  ASSERT_EQ(WriteClip(path, {.AudioEncoder = "libmp3lame",
+                             .Metadata = {{"title", "A Title"},
+                                          {"artist", "An Artist"},
+                                          {"album", "An Album"},
+                                          {"copyright", "Nobody"},
+                                          {"genre", "Test"},
+                                          {"date", "2008-05-01"},
+                                          {"track", "3/12"}}}),
+            "");
+  ASSERT_TRUE(FProbe.LoadFile(path)) << FProbe.LastErrorText();
+  TAVFileInfo info;
+  FProbe.GetFileInfo(info);
+  EXPECT_EQ(info.Title, "A Title");
+  EXPECT_EQ(info.Author, "An Artist");
+  EXPECT_EQ(info.Album, "An Album");
+  EXPECT_EQ(info.Copyright, "Nobody");
+  EXPECT_EQ(info.Genre, "Test");
+  EXPECT_EQ(info.Year, 2008);
+  EXPECT_EQ(info.Track, 3);
+  EXPECT_EQ(info.Comment, "");
+  EXPECT_EQ(info.Timestamp, 0);
+}
+
+TEST_F(AVProbeTest, CreationTimeIsTheTimestamp) {
+  const std::string path = Scratch("dated.mp4");
+  ASSERT_EQ(WriteClip(path, {.VideoEncoder = "mpeg4", .Metadata = {{"creation_time", "2008-01-01T12:00:00Z"}}}), "");
+  ASSERT_TRUE(FProbe.LoadFile(path)) << FProbe.LastErrorText();
+  TAVFileInfo info;
+  FProbe.GetFileInfo(info);
+  EXPECT_EQ(info.Timestamp, 1199188800000000);
+  EXPECT_EQ(info.Year, 0);
+  EXPECT_EQ(info.Track, 0);
+}
+
+TEST_F(AVProbeTest, AudioOnlyFileHasNoVideoStream) {
+  ASSERT_TRUE(FProbe.LoadFile(Clip("wav_mono"))) << FProbe.LastErrorText();
+  EXPECT_EQ(FProbe.VideoStreamCount(), 0);
+  EXPECT_EQ(FProbe.FirstVideoStream(), -1);
+  TAVVideoStreamInfo video;
+  FProbe.GetVideoStreamInfo(-1, video);
+  EXPECT_TRUE(Logged(0, "no video stream.\n"));
+  ExpectDefaultVideoInfo(video);
+}
+
+TEST_F(AVProbeTest, InvalidAndNonVideoIndexesGiveDefaults) {
+  ASSERT_TRUE(FProbe.LoadFile(Clip("avi_mpeg4_mp3"))) << FProbe.LastErrorText();
+  TAVVideoStreamInfo video;
+  FProbe.GetVideoStreamInfo(2, video);
+  EXPECT_TRUE(Logged(0, "stream index #2 is invalid.\n"));
+  ExpectDefaultVideoInfo(video);
+  FProbe.GetVideoStreamInfo(1, video);
+  EXPECT_TRUE(Logged(0, "stream #1 is not video stream.\n"));
+  ExpectDefaultVideoInfo(video);
+}
+
+TEST_F(AVProbeTest, NothingLoadedGivesDefaultsAndLogs) {
+  ExpectEmpty(FProbe);
+  TAVFileInfo file;
+  file.Duration = 5;
+  FProbe.GetFileInfo(file);
+  EXPECT_TRUE(Logged(1, "file not loaded.\n"));
+  EXPECT_EQ(file.Duration, -1);
+  EXPECT_EQ(file.StartTime, -1);
+  EXPECT_EQ(file.BitRate, -1);
+  EXPECT_EQ(file.Timestamp, -1);
+  EXPECT_EQ(file.Year, -1);
+  EXPECT_EQ(file.Track, -1);
+  EXPECT_EQ(file.Title, "");
+  TAVVideoStreamInfo video;
+  video.Width = 5;
+  FProbe.GetVideoStreamInfo(0, video);
+  ExpectDefaultVideoInfo(video);
+}
+
+TEST_F(AVProbeTest, CloseFileEmptiesTheProbe) {
+  ASSERT_TRUE(FProbe.LoadFile(Clip("avi_mpeg4_mp3"), "avi")) << FProbe.LastErrorText();
+  EXPECT_EQ(FProbe.FormatName(), "avi");
+  FProbe.CloseFile();
+  ExpectEmpty(FProbe);
+}
+
+TEST_F(AVProbeTest, UnknownFormatNameFailsBeforeTouchingTheFile) {
+  ASSERT_TRUE(FProbe.LoadFile(Clip("avi_mpeg4_mp3"))) << FProbe.LastErrorText();
+  EXPECT_FALSE(FProbe.LoadFile(Scratch("missing.avi"), "nosuchformat"));
+  EXPECT_EQ(FProbe.LastErrorText(), "Unknown input format: nosuchformat");
+  ExpectEmpty(FProbe);
+}
