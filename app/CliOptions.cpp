@@ -190,7 +190,7 @@ void ApplyCommandLine(const TCliOptions& options, TWindowModel& model) {
 }
 
 std::string UsageText() {
-  return R"(Usage: clipvane-cli [OPTIONS] FILE...
+  return R"USAGE(Usage: clipvane-cli [OPTIONS] FILE...
 
 Converts each FILE, one after another, with an output profile into the output folder. Each output
 is named after its input with the profile's extension; an existing file gets a numbered name
@@ -229,5 +229,5 @@ Each file ends with "Done", "Abort" or "Fail" (with the reason). Ctrl-C stops th
 which is finished properly and marked "Abort"; no further file is started.
 
 Exit status: 0 when every file is "Done", 1 when any is "Fail" or "Abort", 2 for a usage error.
-)";
+)USAGE";
 }
