@@ -1,34 +1,12 @@
 // Engine operations whose stage is still being written. Each block is removed when the stage that
 // owns the operation lands; until then the operation fails clearly instead of doing anything.
 #include "FFmpeg.h"
-#include "FrameHook.h"
 
 namespace {
 [[noreturn]] void NotAvailable(const char* operation) {
   throw FFMpegException(std::string(operation) + " is not available in this build");
 }
 }  // namespace
-
-// ---- named options, target presets, video hook modules ----
-void TCustomFFmpeg::SetOption(const std::string&, const std::string&) { NotAvailable("SetOption"); }
-bool TCustomFFmpeg::SetGenericOption(const std::string&, const std::string&) { NotAvailable("SetGenericOption"); }
-bool TCustomFFmpeg::SetIntegerOption(const std::string&, int) { NotAvailable("SetIntegerOption"); }
-bool TCustomFFmpeg::SetTextOption(const std::string&, const std::string&) { NotAvailable("SetTextOption"); }
-void TCustomFFmpeg::CopyGenericOptions(void*, void*, int) { NotAvailable("CopyGenericOptions"); }
-void TCustomFFmpeg::ApplyTarget(const std::string&, const std::string&, const std::string&) {
-  NotAvailable("ApplyTarget");
-}
-int AddVideoHook(TVideoHookList*&, int, char*[]) { NotAvailable("AddVideoHook"); }
-
-// ---- input opening, output creation ----
-bool TCustomFFmpeg::OpenInputFile(const std::string&) { NotAvailable("OpenInputFile"); }
-bool TCustomFFmpeg::FindCodecId(const std::string&, AVMediaType, bool, AVCodecID&) { NotAvailable("FindCodecId"); }
-std::string TCustomFFmpeg::OpenErrorText(const std::string&, int) { NotAvailable("OpenErrorText"); }
-bool TCustomFFmpeg::OpenOutputFile(const std::string&) { NotAvailable("OpenOutputFile"); }
-void TCustomFFmpeg::NewVideoStream(AVFormatContext*) { NotAvailable("NewVideoStream"); }
-void TCustomFFmpeg::NewAudioStream(AVFormatContext*) { NotAvailable("NewAudioStream"); }
-void TCustomFFmpeg::NewSubtitleStream(AVFormatContext*) { NotAvailable("NewSubtitleStream"); }
-void TCustomFFmpeg::CheckInputStreamKinds(bool&, bool&, bool&) { NotAvailable("CheckInputStreamKinds"); }
 
 // ---- transcode set-up, packet loop, subtitles and packet writing ----
 void TCustomFFmpeg::Transcode() { NotAvailable("Transcode"); }
