@@ -56,14 +56,15 @@ void TCliConverter::OnTerminate(int index, bool finished, bool exception, const 
 }
 
 std::string TCliConverter::VideoSizeColumn(const std::string& file) {
-  if (!FProbe.LoadFile(file)) return "";
+  TAVProbe& probe = FComponent.Probe();
+  if (!probe.LoadFile(file)) return "";
   std::string column = " ";
-  if (FProbe.VideoStreamCount() > 0) {
+  if (probe.VideoStreamCount() > 0) {
     TAVVideoStreamInfo info;
-    FProbe.GetVideoStreamInfo(-1, info);
+    probe.GetVideoStreamInfo(-1, info);
     column = std::to_string(info.Width) + "x" + std::to_string(info.Height);
   }
-  FProbe.CloseFile();
+  probe.CloseFile();
   return column;
 }
 

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "AVProbe.h"
 #include "CliReport.h"
 #include "FFmpegComponent.h"
 #include "JobBuilder.h"
@@ -36,7 +35,6 @@ class TCliConverter {
   const TWindowModel& FModel;
   TCliReport& FReport;
   TJobBuilder FBuilder;
-  TAVProbe FProbe;
 
   // Shared with the engine's worker thread.
   std::mutex FLock;
