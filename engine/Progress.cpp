@@ -70,7 +70,7 @@ void TCustomFFmpeg::ReportProgress(TTranscodeRun& run, bool final) {
     if (IsVideo(ost) && videoSeen) text.Append("q=%2.1f ", enc ? QualityOf(ost) : -1.0);
     if (IsVideo(ost) && !videoSeen) {
       videoSeen = true;
-      const double elapsed = (av::av_gettime() - FTimerStart) / 1000000.0;
+      const double elapsed = (av::av_gettime_relative() - FTimerStart) / 1000000.0;
       frameNumber = ost.FrameNumber;
       if (frameNumber < 1) return;  // no picture yet: nothing to report
       fps = elapsed > 1 ? static_cast<int>(frameNumber / elapsed + 0.5) : 0;
