@@ -14,7 +14,7 @@
 TCustomFFmpeg::TCustomFFmpeg() { ResetOptions(); }
 
 TCustomFFmpeg::~TCustomFFmpeg() {
-  FStopRequested = true;
+  RequestStop();
   for (int i = 0; i < 10 && FThread.load() != nullptr; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   FreeFileState();

@@ -6,8 +6,11 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -35,6 +38,9 @@ constexpr int MAX_META_DATA_MAPS = 20;
 constexpr int DEFAULT_BIT_BUFFER_SIZE = 262144;
 
 enum THookAction { haContinue, haIgnore, haStop };
+
+// Priority of a job's worker thread.
+enum TConvertPriority { tpIdle, tpLowest, tpLower, tpNormal };
 
 struct TStreamMap {
   int FileIndex = 0;
@@ -87,7 +93,8 @@ using TBeforeHookCallback = std::function<void(TCustomFFmpeg& engine, int64_t pt
 using TCustomHookCallback = std::function<void(TCustomFFmpeg& engine, THookBitmap& bitmap, int frameNumber,
                                                int64_t pts, bool& update, bool& stop)>;
 
-class TCustomFFmpeg {
+// Shared ownership lets a worker thread keep its engine alive until the run has ended.
+class TCustomFFmpeg : public std::enable_shared_from_this<TCustomFFmpeg> {
  public:
   TCustomFFmpeg();  // Create
   virtual ~TCustomFFmpeg();  // Destroy
@@ -146,6 +153,20 @@ class TCustomFFmpeg {
   void WritePacket(AVFormatContext* output, AVPacket* packet, TOutputStreamState& ost);
   void ReportProgress(TTranscodeRun& run, bool final);
   void WriteVideoStats(AVFormatContext* output, TOutputStreamState& ost, int frameSize);
+
+  // Running a job: BeginTranscode starts it on a new worker thread (returned not yet started) or runs
+  // it on the calling thread; RunTranscode is the whole run, NotifyTerminated reports its end.
+  TFFmpegThread* BeginTranscode(bool threaded, TConvertPriority priority);
+  void RunTranscode();
+  void NotifyTerminated();
+
+  // Stop and pause. A stop is seen by the packet loop; a pause takes effect at the run's next pause
+  // point, where WaitWhilePaused blocks until the job is resumed or asked to stop. Pause points are
+  // never reached while CodecLock is held.
+  void RequestStop();
+  void SetPaused(bool paused);
+  bool Paused() const { return FPaused; }
+  void WaitWhilePaused();
 
   // Sends a message to the log callback when one is assigned.
   void Log(int level, const std::string& text);
@@ -311,6 +332,10 @@ class TCustomFFmpeg {
   int64_t FProgressInterval = 500000;  // microseconds
 
  private:
+  std::atomic<bool> FPaused{false};
+  std::mutex FPauseMutex;
+  std::condition_variable FPauseChanged;
+
   void FreeOptionContexts();
   void FreeOutputFiles();
   void FreeInputFiles();
@@ -323,4 +348,11 @@ class TFFmpeg : public TCustomFFmpeg {
   unsigned long FThreadID = 0;  // thread running the job; routes library log lines to it
   TInputOptions FInputOptions;
   TOutputOptions FOutputOptions;
+  // Set when a stop has asked a termination thread to report this job without running it.
+  bool FTerminationQueued = false;
+
+  // Job control used by the component.
+  void StopJob();
+  void SuspendJob();
+  void ResumeJob();
 };

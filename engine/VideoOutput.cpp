@@ -125,6 +125,7 @@ void TCustomFFmpeg::OutputVideo(AVFormatContext* output, TOutputStreamState& ost
   const int optionFlags = FCodecOptionContexts[0] ? FCodecOptionContexts[0]->flags : 0;
   const bool interlaced = (optionFlags | enc->flags) & (AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME);
   for (int i = 0; i < pictures; ++i) {
+    WaitWhilePaused();
     if (FStopRequested) break;
     // The encoder gets a reference to the pixels, not a copy; pixels without a reference-counted
     // buffer (a hook's work picture) are copied by the library.
