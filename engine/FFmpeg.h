@@ -75,6 +75,10 @@ struct THookBitmap {
 
 // What a 2008 output stream's codec context held: the encoder context (allocated with its encoder
 // when the stream is created, opened by the transcode set-up) and whether the stream is copied.
+// Context->codec is the encoder chosen by name or by the muxer's default, so the set-up opens the
+// context with it (an id lookup could pick another encoder of the same id: mpeg4 for "libxvid").
+// Output creation configures everything but the options only that encoder declares: the set-up
+// passes FCodecPrivateOptions of the stream's type to avcodec_open2. A copied stream has no Context.
 struct TOutputCodec {
   AVCodecContext* Context = nullptr;
   bool StreamCopy = false;
@@ -179,6 +183,8 @@ class TCustomFFmpeg : public std::enable_shared_from_this<TCustomFFmpeg> {
   int FInputFileCount = 0;
   // One decoder context per stream of every input file, made from the stream's codec parameters.
   std::vector<AVCodecContext*> FInputCodecs[MAX_FILES];
+  // "re" as it was when each input was opened: that input's video streams are read at their own pace.
+  int FInputRateEmulation[MAX_FILES] = {};
   AVFormatContext* FOutputFiles[MAX_FILES] = {};
   int FOutputFileCount = 0;
   TOutputCodec FOutputCodecs[MAX_FILES][MAX_STREAMS];

@@ -8,16 +8,6 @@ namespace {
 }
 }  // namespace
 
-// ---- input opening, output creation ----
-bool TCustomFFmpeg::OpenInputFile(const std::string&) { NotAvailable("OpenInputFile"); }
-bool TCustomFFmpeg::FindCodecId(const std::string&, AVMediaType, bool, AVCodecID&) { NotAvailable("FindCodecId"); }
-std::string TCustomFFmpeg::OpenErrorText(const std::string&, int) { NotAvailable("OpenErrorText"); }
-bool TCustomFFmpeg::OpenOutputFile(const std::string&) { NotAvailable("OpenOutputFile"); }
-void TCustomFFmpeg::NewVideoStream(AVFormatContext*) { NotAvailable("NewVideoStream"); }
-void TCustomFFmpeg::NewAudioStream(AVFormatContext*) { NotAvailable("NewAudioStream"); }
-void TCustomFFmpeg::NewSubtitleStream(AVFormatContext*) { NotAvailable("NewSubtitleStream"); }
-void TCustomFFmpeg::CheckInputStreamKinds(bool&, bool&, bool&) { NotAvailable("CheckInputStreamKinds"); }
-
 // ---- transcode set-up, packet loop, subtitles and packet writing ----
 void TCustomFFmpeg::Transcode() { NotAvailable("Transcode"); }
 void TCustomFFmpeg::OutputSubtitle(AVFormatContext*, TOutputStreamState&, TInputStreamState&, AVSubtitle*, int64_t) {
