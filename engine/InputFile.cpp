@@ -40,6 +40,14 @@ AVDictionary* DemuxerOptions(const TCustomFFmpeg& engine) {
   return options;
 }
 
+// Format options the user gave that this demuxer did not take (a muxer's option is naturally left).
+void LogUnusedPrivateOptions(TCustomFFmpeg& engine, const AVDictionary* leftOver, const std::string& fileName) {
+  const AVDictionaryEntry* entry = nullptr;
+  while ((entry = av::av_dict_get(leftOver, "", entry, AV_DICT_IGNORE_SUFFIX)))
+    if (av::av_dict_get(engine.FFormatPrivateOptions, entry->key, nullptr, 0))
+      engine.LogF(2, "Option '%s' not used when opening '%s'", entry->key, fileName.c_str());
+}
+
 bool HasExtension(const std::string& fileName, const char* extension) {
   std::string actual = std::filesystem::path(fileName).extension().string();
   std::transform(actual.begin(), actual.end(), actual.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -128,6 +136,7 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& fileName) {
   const bool formatForced = FInputFormat != nullptr;
   // A failed open frees the context itself.
   const int opened = av::avformat_open_input(&input.Context, fileName.c_str(), FInputFormat, &openOptions);
+  if (opened >= 0) LogUnusedPrivateOptions(*this, openOptions, fileName);
   av::av_dict_free(&openOptions);
   if (opened < 0) {
     input.Context = nullptr;

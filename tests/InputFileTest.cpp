@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <ostream>
 
@@ -240,4 +241,31 @@ TEST_F(InputFileTest, TimestampOffsetIsKeptWithCopiedTimestamps) {
   Engine.FCopyTimestamps = true;
   ASSERT_TRUE(Engine.OpenInputFile(Clip("wav_s16"))) << Engine.FLastErrorText;
   EXPECT_EQ(Engine.FInputTsOffsets[0], 2000000);
+}
+
+TEST_F(InputFileTest, RawDemuxersTakeTheOptionValues) {
+  const std::string sound = Scratch("sound.raw");
+  std::ofstream(sound, std::ios::binary) << std::string(16000, '\0');
+  Engine.FInputFormat = av::av_find_input_format("s16le");
+  Engine.FAudioSampleRate = 8000;
+  Engine.FAudioChannels = 1;
+  ASSERT_TRUE(Engine.OpenInputFile(sound)) << Engine.FLastErrorText;
+  EXPECT_EQ(Engine.FInputFiles[0]->streams[0]->codecpar->sample_rate, 8000);
+  EXPECT_EQ(Engine.FInputFiles[0]->streams[0]->codecpar->ch_layout.nb_channels, 1);
+  EXPECT_NEAR(Engine.FTotalDuration, 1000, 1);
+
+  const std::string pictures = Scratch("pictures.yuv");
+  std::ofstream(pictures, std::ios::binary) << std::string(32 * 16 * 3 / 2 * 10, '\0');
+  Engine.FInputFormat = av::av_find_input_format("rawvideo");
+  Engine.FFrameWidth = 32;
+  Engine.FFrameHeight = 16;
+  Engine.FFramePixFmt = AV_PIX_FMT_YUV420P;
+  Engine.FFrameRate = TRational{10, 1};
+  ASSERT_TRUE(Engine.OpenInputFile(pictures)) << Engine.FLastErrorText;
+  const AVStream* video = Engine.FInputFiles[1]->streams[0];
+  EXPECT_EQ(video->codecpar->width, 32);
+  EXPECT_EQ(video->codecpar->height, 16);
+  EXPECT_EQ(video->r_frame_rate.num, 10);
+  EXPECT_EQ(video->r_frame_rate.den, 1);
+  EXPECT_NEAR(Engine.FInputFiles[1]->duration, 1000000, 1000);
 }

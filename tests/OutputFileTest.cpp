@@ -244,6 +244,26 @@ TEST_F(OutputFileTest, FrameRateIsTheClosestTheEncoderSupports) {
   }
 }
 
+TEST_F(OutputFileTest, UnofficialMpeg1RatesWhenTheEncoderMayUseThem) {
+  Engine.SetOption("strict", "-1");
+  Engine.FFrameRate = TRational{15, 1};
+  Engine.FVideoCodecName = "mpeg1video";
+  Open("rate.mpg");
+  EXPECT_EQ(Encoder(0)->strict_std_compliance, FF_COMPLIANCE_UNOFFICIAL);
+  EXPECT_EQ(Encoder(0)->time_base.num, 1);
+  EXPECT_EQ(Encoder(0)->time_base.den, 15);
+}
+
+TEST_F(OutputFileTest, GenericOptionsReachTheEncoders) {
+  Engine.SetOption("b", "900000");
+  Engine.SetOption("ab", "96000");
+  Engine.SetOption("g", "30");
+  Open("options.avi");
+  EXPECT_EQ(Encoder(0)->bit_rate, 900000);
+  EXPECT_EQ(Encoder(0)->gop_size, 30);
+  EXPECT_EQ(Encoder(1)->bit_rate, 96000);
+}
+
 TEST_F(OutputFileTest, WithoutAFrameRateTheEncoderGets25) {
   Engine.FVideoCodecName = "mpeg4";
   Open("rate.avi");
