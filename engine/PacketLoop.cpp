@@ -214,8 +214,8 @@ int TCustomFFmpeg::ProcessInputPacket(TTranscodeRun& run, TInputStreamState& ist
         if (ost.SourceIndex == position && !ost.EncodingNeeded) CopyPacket(run, ost, ist, packet);
   }
 
+  int result = 0;
   if (ist.DecodingNeeded) {
-    int result;
     switch (ist.Stream->codecpar->codec_type) {
       case AVMEDIA_TYPE_AUDIO:
       case AVMEDIA_TYPE_VIDEO:
@@ -227,10 +227,10 @@ int TCustomFFmpeg::ProcessInputPacket(TTranscodeRun& run, TInputStreamState& ist
       default:
         result = -1;
     }
-    if (result < 0) return result;
   }
+  // The encoders are drained even when the decoder's own drain failed.
   if (!packet) FlushEncoders(run, position);
-  return 0;
+  return result < 0 ? -1 : 0;
 }
 
 // One packet in (none: the end-of-stream flush), every frame the decoder gives back out.
