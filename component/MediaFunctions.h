@@ -171,7 +171,13 @@
   X(avutil, av_channel_layout_copy)                                                                \
   X(avutil, av_channel_layout_compare)                                                             \
   X(avutil, av_channel_layout_uninit)                                                              \
-  X(avutil, av_channel_layout_describe)
+  X(avutil, av_channel_layout_describe)                                                            \
+  X(avutil, av_buffer_ref)                                                                         \
+  X(avutil, av_buffer_unref)                                                                       \
+  X(avutil, av_buffer_pool_init)                                                                   \
+  X(avutil, av_buffer_pool_get)                                                                    \
+  X(avutil, av_buffer_pool_uninit)                                                                 \
+  X(avutil, av_frame_is_writable)
 
 #define CLIPVANE_SWSCALE_FUNCTIONS(X)                                                              \
   X(swscale, swscale_version)                                                                      \

@@ -14,7 +14,7 @@
 TCustomFFmpeg::TCustomFFmpeg() { ResetOptions(); }
 
 TCustomFFmpeg::~TCustomFFmpeg() {
-  FStopRequested = true;
+  RequestStop();
   for (int i = 0; i < 10 && FThread.load() != nullptr; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   FreeFileState();
@@ -215,6 +215,7 @@ void TCustomFFmpeg::FreeFileState() {
   FAudioLanguage.clear();
   FSubtitleLanguage.clear();
   av::av_freep(&FBitBuffer);
+  FreeEncodeBuffers();
 
   ReleaseVideoHooks(FVideoHooks);
 }

@@ -6,8 +6,11 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -35,6 +38,9 @@ constexpr int MAX_META_DATA_MAPS = 20;
 constexpr int DEFAULT_BIT_BUFFER_SIZE = 262144;
 
 enum THookAction { haContinue, haIgnore, haStop };
+
+// Priority of a job's worker thread.
+enum TConvertPriority { tpIdle, tpLowest, tpLower, tpNormal };
 
 struct TStreamMap {
   int FileIndex = 0;
@@ -87,7 +93,8 @@ using TBeforeHookCallback = std::function<void(TCustomFFmpeg& engine, int64_t pt
 using TCustomHookCallback = std::function<void(TCustomFFmpeg& engine, THookBitmap& bitmap, int frameNumber,
                                                int64_t pts, bool& update, bool& stop)>;
 
-class TCustomFFmpeg {
+// Shared ownership lets a worker thread keep its engine alive until the run has ended.
+class TCustomFFmpeg : public std::enable_shared_from_this<TCustomFFmpeg> {
  public:
   TCustomFFmpeg();  // Create
   virtual ~TCustomFFmpeg();  // Destroy
@@ -105,6 +112,12 @@ class TCustomFFmpeg {
   bool SetIntegerOption(const std::string& name, int value);
   bool SetTextOption(const std::string& name, const std::string& value);
   void CopyGenericOptions(void* target, void* optionContext, int flags);
+  // The recording time ("t", and the component's RecordingTime): whole milliseconds of it, when > 0,
+  // become FRecordingTime and FTotalDuration.
+  void SetRecordingTime(int64_t microseconds);
+  // The pad colour ("padcolor", and the component's PadColor): red in the lowest byte, then green,
+  // then blue; stored as Y, U, V.
+  void SetPadColor(int rgb);
 
   // Input opening; failures return False with FLastErrorText.
   bool OpenInputFile(const std::string& fileName);
@@ -140,6 +153,20 @@ class TCustomFFmpeg {
   void WritePacket(AVFormatContext* output, AVPacket* packet, TOutputStreamState& ost);
   void ReportProgress(TTranscodeRun& run, bool final);
   void WriteVideoStats(AVFormatContext* output, TOutputStreamState& ost, int frameSize);
+
+  // Running a job: BeginTranscode starts it on a new worker thread (returned not yet started) or runs
+  // it on the calling thread; RunTranscode is the whole run, NotifyTerminated reports its end.
+  TFFmpegThread* BeginTranscode(bool threaded, TConvertPriority priority);
+  void RunTranscode();
+  void NotifyTerminated();
+
+  // Stop and pause. A stop is seen by the packet loop; a pause takes effect at the run's next pause
+  // point, where WaitWhilePaused blocks until the job is resumed or asked to stop. Pause points are
+  // never reached while CodecLock is held.
+  void RequestStop();
+  void SetPaused(bool paused);
+  bool Paused() const { return FPaused; }
+  void WaitWhilePaused();
 
   // Sends a message to the log callback when one is assigned.
   void Log(int level, const std::string& text);
@@ -248,19 +275,36 @@ class TCustomFFmpeg {
   AVFormatContext* FFormatOptionContext = nullptr;
   SwsContext* FScaleOptionContext = nullptr;
   // Options declared only by a particular codec, demuxer or muxer (libx264 "preset", mpeg2video
-  // "scan_offset", the mpeg-ps muxer's "muxrate"): kept as text, per codec type and for the formats,
-  // and handed to the library when the real context is opened.
+  // "scan_offset", the mpeg-ps muxer's "muxrate"): SetGenericOption records them as text, per codec
+  // type (indexed like FCodecOptionContexts; video, audio and subtitle are used) and one dictionary
+  // for demuxers and muxers together. They cannot be checked before the codec or format is known.
+  // Whoever opens a real context hands the library a copy (av_dict_copy), so the job's record stays
+  // whole for its later files: FCodecPrivateOptions[type] to avcodec_open2 of that type's encoder or
+  // decoder, FFormatPrivateOptions to avformat_open_input and to avformat_write_header. The library
+  // takes out what the opened codec or format declares; entries left in the copy were not used by it
+  // (log them at level 2, a muxer option is naturally left over when a demuxer opens). FreeFileState
+  // frees the dictionaries.
   AVDictionary* FCodecPrivateOptions[5] = {};
   AVDictionary* FFormatPrivateOptions = nullptr;
 
   // ---- Transcode run -------------------------------------------------------------------------------
-  int64_t FTimerStart = 0;
+  int64_t FTimerStart = 0;  // av_gettime_relative() (monotonic) when the packet loop began
   AVBSFContext* FVideoBitstreamFilters = nullptr;
   AVBSFContext* FAudioBitstreamFilters = nullptr;
   AVBSFContext* FSubtitleBitstreamFilters = nullptr;
   AVBSFContext* FBitstreamFilters[MAX_FILES][MAX_STREAMS] = {};
   int FBitBufferSize = DEFAULT_BIT_BUFFER_SIZE;
   uint8_t* FBitBuffer = nullptr;
+
+  // ---- Encoding work (video and audio output, progress); kept for the engine object's life ------------
+  uint8_t* FAudioBuf = nullptr;  // resampler output, then one encoder frame of 16-bit samples
+  unsigned FAudioBufSize = 0;
+  uint8_t* FAudioPadBuffer = nullptr;  // silence followed by the chunk when silence is inserted
+  unsigned FAudioPadBufferSize = 0;
+  AVFrame* FEncodeFrame = nullptr;    // the picture description handed to a video encoder
+  AVPacket* FEncodePacket = nullptr;  // packets received from the encoders
+  int FQpCounts[52] = {};             // quantiser histogram ("qphist")
+  void FreeEncodeBuffers();
 
   // ---- Frame hooks ---------------------------------------------------------------------------------
   TVideoHookList* FVideoHooks = nullptr;
@@ -288,6 +332,10 @@ class TCustomFFmpeg {
   int64_t FProgressInterval = 500000;  // microseconds
 
  private:
+  std::atomic<bool> FPaused{false};
+  std::mutex FPauseMutex;
+  std::condition_variable FPauseChanged;
+
   void FreeOptionContexts();
   void FreeOutputFiles();
   void FreeInputFiles();
@@ -300,4 +348,11 @@ class TFFmpeg : public TCustomFFmpeg {
   unsigned long FThreadID = 0;  // thread running the job; routes library log lines to it
   TInputOptions FInputOptions;
   TOutputOptions FOutputOptions;
+  // Set when a stop has asked a termination thread to report this job without running it.
+  bool FTerminationQueued = false;
+
+  // Job control used by the component.
+  void StopJob();
+  void SuspendJob();
+  void ResumeJob();
 };

@@ -17,6 +17,9 @@ struct TVideoHook {
   TVideoHookProcess Process = nullptr;
   TVideoHookRelease Release = nullptr;
   void* Context = nullptr;
+  // The words handed to Configure, kept for the hook's lifetime since a module may keep pointers
+  // into its arguments: the texts one after another, each ending with a zero.
+  std::vector<char> ArgumentText;
 };
 
 struct TVideoHookList {

@@ -1,24 +1,12 @@
 // Engine operations whose stage is still being written. Each block is removed when the stage that
 // owns the operation lands; until then the operation fails clearly instead of doing anything.
 #include "FFmpeg.h"
-#include "FrameHook.h"
 
 namespace {
 [[noreturn]] void NotAvailable(const char* operation) {
   throw FFMpegException(std::string(operation) + " is not available in this build");
 }
 }  // namespace
-
-// ---- named options, target presets, video hook modules ----
-void TCustomFFmpeg::SetOption(const std::string&, const std::string&) { NotAvailable("SetOption"); }
-bool TCustomFFmpeg::SetGenericOption(const std::string&, const std::string&) { NotAvailable("SetGenericOption"); }
-bool TCustomFFmpeg::SetIntegerOption(const std::string&, int) { NotAvailable("SetIntegerOption"); }
-bool TCustomFFmpeg::SetTextOption(const std::string&, const std::string&) { NotAvailable("SetTextOption"); }
-void TCustomFFmpeg::CopyGenericOptions(void*, void*, int) { NotAvailable("CopyGenericOptions"); }
-void TCustomFFmpeg::ApplyTarget(const std::string&, const std::string&, const std::string&) {
-  NotAvailable("ApplyTarget");
-}
-int AddVideoHook(TVideoHookList*&, int, char*[]) { NotAvailable("AddVideoHook"); }
 
 // ---- input opening, output creation ----
 bool TCustomFFmpeg::OpenInputFile(const std::string&) { NotAvailable("OpenInputFile"); }
@@ -36,15 +24,3 @@ void TCustomFFmpeg::OutputSubtitle(AVFormatContext*, TOutputStreamState&, TInput
   NotAvailable("OutputSubtitle");
 }
 void TCustomFFmpeg::WritePacket(AVFormatContext*, AVPacket*, TOutputStreamState&) { NotAvailable("WritePacket"); }
-
-// ---- video and audio encoding, progress and statistics ----
-void TCustomFFmpeg::OutputVideo(AVFormatContext*, TOutputStreamState&, TInputStreamState&, AVFrame*, int&) {
-  NotAvailable("OutputVideo");
-}
-void TCustomFFmpeg::OutputAudio(AVFormatContext*, TOutputStreamState&, TInputStreamState&, const uint8_t*, int) {
-  NotAvailable("OutputAudio");
-}
-void TCustomFFmpeg::FlushVideoEncoder(AVFormatContext*, TOutputStreamState&) { NotAvailable("FlushVideoEncoder"); }
-void TCustomFFmpeg::FlushAudioEncoder(AVFormatContext*, TOutputStreamState&) { NotAvailable("FlushAudioEncoder"); }
-void TCustomFFmpeg::ReportProgress(TTranscodeRun&, bool) {}
-void TCustomFFmpeg::WriteVideoStats(AVFormatContext*, TOutputStreamState&, int) { NotAvailable("WriteVideoStats"); }

@@ -43,7 +43,9 @@ struct TOutputStreamState {
 
   // Video: crop, scale and pad.
   int VideoResample = 0;
-  AVFrame* ResamplePicture = nullptr;  // owns its buffer
+  // The scaled and/or padded picture: an AVFrame with the encoder's pixel format, width and height and
+  // a reference-counted buffer (av_frame_get_buffer); freed with av_frame_free.
+  AVFrame* ResamplePicture = nullptr;
   SwsContext* ScaleContext = nullptr;
   int ResampleHeight = 0;
   int VideoCrop = 0;
@@ -54,7 +56,9 @@ struct TOutputStreamState {
   // Audio: resampling and the samples waiting for a full encoder frame.
   int AudioResample = 0;
   SwrContext* AudioResampler = nullptr;
-  AVAudioFifo* SampleFifo = nullptr;  // interleaved signed 16-bit samples
+  // Interleaved signed 16-bit samples at the encoder's channel count (AV_SAMPLE_FMT_S16); made on
+  // first use when the set-up has not made it.
+  AVAudioFifo* SampleFifo = nullptr;
 
   FILE* PassLogFile = nullptr;  // open first-pass statistics file
 
@@ -62,7 +66,17 @@ struct TOutputStreamState {
   int LastQuality = 0;  // lambda; <= 0 when unknown
   int LastPictureType = 0;
   uint64_t LastErrors[4] = {};
+
+  // Encoder work state of the video and audio output stages, released by ReleaseEncoderWork.
+  AVBufferPool* PicturePool = nullptr;  // fresh ResamplePicture buffers while the encoder holds the last one
+  AVFrame* AudioFrame = nullptr;        // one encoder frame in the encoder's sample format
+  int AudioFrameCapacity = 0;           // samples AudioFrame's buffer holds
+  int64_t SamplesEncoded = 0;           // samples handed to the audio encoder: the next frame's pts
 };
+
+// Frees the encoder work state of an output stream (PicturePool, AudioFrame); FreeRunTables calls it
+// for every output stream, next to freeing ResamplePicture, ScaleContext, AudioResampler, SampleFifo.
+void ReleaseEncoderWork(TOutputStreamState& ost);
 
 struct TTranscodeRun {
   std::vector<TInputFileState> InputFiles;

@@ -1,0 +1,354 @@
+#include "FFmpegComponent.h"
+
+#include <chrono>
+#include <thread>
+
+#include "EngineLog.h"
+#include "FFmpegThread.h"
+#include "RecordOptions.h"
+
+namespace {
+
+constexpr auto kTimerInterval = std::chrono::milliseconds(100);
+
+// Option "v": the job's verbosity, the library's level and the engine's global level.
+void ApplyLogLevel(TCustomFFmpeg& engine, int level) {
+  engine.FVerbose = level;
+  SetMediaLogLevel(level);
+}
+
+TFFmpeg* AsJob(TCustomFFmpeg& engine) { return dynamic_cast<TFFmpeg*>(&engine); }
+
+std::string MessageOf(const std::exception& e) {
+  const std::string message = e.what();
+  return message.empty() ? "Unknown error" : message;
+}
+
+}  // namespace
+
+TLogLevel LogLevelOfEngineLevel(int level) {
+  if (level < 0) return llQuiet;
+  if (level >= 3) return llAll;
+  return static_cast<TLogLevel>(level + 1);
+}
+
+TCustomFFmpegComponent::TCustomFFmpegComponent()
+    : FLink(std::make_shared<TComponentLink>()), FLock(FLink->Lock) {
+  FLink->Owner = this;
+  FProbe.Init();
+  RegisterLogComponent(FLink);
+}
+
+TCustomFFmpegComponent::~TCustomFFmpegComponent() {
+  UnregisterLogComponent(FLink.get());
+  {
+    std::lock_guard lock(FLock);
+    FPendingCount = 0;
+  }
+  ClearJobs();
+  // Waits for an event in progress; threads that outlive the component then deliver nothing.
+  std::lock_guard lock(FLock);
+  std::unique_lock hooks(FLink->HookGate);
+  FLink->Owner = nullptr;
+}
+
+// ---- Operations ------------------------------------------------------------------------------------
+
+bool TCustomFFmpegComponent::BindMediaLibraries(const std::string& folder, bool versionedNames) {
+  try {
+    if (!BindAllLibraries(folder, versionedNames)) {
+      FLastErrorText = MediaLibraryError();
+      return false;
+    }
+    InstallEngineLogReceiver();
+    SetMediaLogLevel(FLogLevel - 1);
+    return true;
+  } catch (const std::exception& e) {
+    FLastErrorText = MessageOf(e);
+    return false;
+  }
+}
+
+int TCustomFFmpegComponent::AddInputFile(const std::string& fileName, TInputOptions* options) {
+  try {
+    auto job = std::make_shared<TFFmpeg>();
+    job->PrepareJob();
+    ApplyLogLevel(*job, FLogLevel - 1);
+    if (options) {
+      if (options->FileName.empty()) options->FileName = fileName;
+      job->FInputOptions = *options;
+      ApplyInputRecord(*job, job->FInputOptions);
+    } else {
+      job->FInputOptions.Initialise();
+    }
+    job->FThreadCount = FCodecThreads > 0 ? FCodecThreads : std::max(1u, std::thread::hardware_concurrency());
+    if (!job->OpenInputFile(fileName)) {
+      FLastErrorText = job->FLastErrorText;
+      return -1;
+    }
+    ConnectEvents(*job);
+    std::lock_guard lock(FLock);
+    FJobs.Add(job);
+    return job->FIndex;
+  } catch (const std::exception& e) {
+    FLastErrorText = MessageOf(e);
+    return -1;
+  }
+}
+
+bool TCustomFFmpegComponent::SetOutputFile(int index, const std::string& fileName, TOutputOptions* options) {
+  std::shared_ptr<TFFmpeg> job;
+  {
+    std::lock_guard lock(FLock);
+    job = FJobs.Share(index);  // an invalid index reaches the caller
+  }
+  try {
+    if (options) {
+      if (options->FileName.empty()) options->FileName = fileName;
+      job->FOutputOptions = *options;
+      ApplyOutputRecord(*job, job->FOutputOptions);
+      ConnectHook(*job, job->FOutputOptions);
+    } else {
+      job->FOutputOptions.Initialise();
+    }
+    if (!job->OpenOutputFile(fileName)) {
+      FLastErrorText = job->FLastErrorText;
+      return false;
+    }
+    return true;
+  } catch (const std::exception& e) {
+    FLastErrorText = MessageOf(e);
+    return false;
+  }
+}
+
+void TCustomFFmpegComponent::StartConversion(int workerCount) {
+  try {
+    std::lock_guard lock(FLock);
+    ClearEngineLogBuffers();
+    FNextJobIndex = 0;
+    FCompletedCount = 0;
+    FWorkerCount = workerCount;
+    FPendingCount = FJobs.Count();
+    const int starts = workerCount <= 0 ? 1 : workerCount;
+    for (int started = 0; started < starts && FPendingCount > 0; ++started) StartNextJob();
+  } catch (const std::exception& e) {
+    FLastErrorText = MessageOf(e);
+  }
+}
+
+void TCustomFFmpegComponent::StopAll() {
+  std::lock_guard lock(FLock);
+  FPendingCount = 0;
+  for (int i = 0; i < FJobs.Count(); ++i) FJobs.Items(i).StopJob();
+}
+
+void TCustomFFmpegComponent::PauseAll() {
+  std::lock_guard lock(FLock);
+  for (int i = 0; i < FJobs.Count(); ++i) FJobs.Items(i).SuspendJob();
+}
+
+void TCustomFFmpegComponent::ResumeAll() {
+  std::lock_guard lock(FLock);
+  for (int i = 0; i < FJobs.Count(); ++i) FJobs.Items(i).ResumeJob();
+}
+
+void TCustomFFmpegComponent::RemoveJob(int index) {
+  try {
+    std::shared_ptr<TFFmpeg> job;
+    {
+      std::lock_guard lock(FLock);
+      job = FJobs.Share(index);
+    }
+    DestroyJobs({job});
+  } catch (const std::exception& e) {
+    FLastErrorText = MessageOf(e);
+  }
+}
+
+void TCustomFFmpegComponent::ClearJobs() {
+  std::vector<std::shared_ptr<TFFmpeg>> jobs;
+  {
+    std::lock_guard lock(FLock);
+    // Ending jobs must not start the ones being cleared.
+    FPendingCount = 0;
+    for (int i = 0; i < FJobs.Count(); ++i) jobs.push_back(FJobs.Share(i));
+  }
+  DestroyJobs(jobs);
+  FLastErrorText.clear();
+  FWorkerCount = 0;
+}
+
+int TCustomFFmpegComponent::JobCount() {
+  std::lock_guard lock(FLock);
+  return FJobs.Count();
+}
+
+void TCustomFFmpegComponent::DestroyJobs(const std::vector<std::shared_ptr<TFFmpeg>>& jobs) {
+  for (const auto& job : jobs) job->RequestStop();
+  // Outside the lock: an ending job reports its termination, which needs the lock.
+  for (int wait = 0; wait < 10; ++wait) {
+    bool threadsLeft = false;
+    for (const auto& job : jobs) threadsLeft = threadsLeft || job->FThread.load() != nullptr;
+    if (!threadsLeft) break;
+    std::this_thread::sleep_for(kTimerInterval);
+  }
+  std::lock_guard lock(FLock);
+  for (const auto& job : jobs)
+    if (job->FIndex >= 0) FJobs.Extract(job->FIndex);
+}
+
+// ---- Properties ------------------------------------------------------------------------------------
+
+void TCustomFFmpegComponent::SetLogLevel(TLogLevel level) {
+  FLogLevel = level;
+  if (MediaLibrariesBound()) SetMediaLogLevel(level - 1);
+}
+
+void TCustomFFmpegComponent::SetProgressInterval(int milliseconds) {
+  FProgressInterval = milliseconds <= 100 ? 100 : milliseconds;
+}
+
+// ---- Events from the jobs -----------------------------------------------------------------------------
+
+void TCustomFFmpegComponent::ConnectEvents(TFFmpeg& job) {
+  // The callbacks hold the link, not the component: a thread that outlives the component finds no owner.
+  const std::shared_ptr<TComponentLink> link = FLink;
+  job.FLogCallback = [link](TCustomFFmpeg& engine, int level, const std::string& text) {
+    std::lock_guard lock(link->Lock);
+    if (link->Owner) link->Owner->DoLog(AsJob(engine), level, text);
+  };
+  job.FProgressCallback = [link](TCustomFFmpeg& engine, int frameNumber, int fps, int currentDuration,
+                                 float quality, float bitRate, int64_t currentSize, int totalOutputDuration) {
+    std::lock_guard lock(link->Lock);
+    if (link->Owner && AsJob(engine))
+      link->Owner->DoProgress(*AsJob(engine), frameNumber, fps, currentDuration, quality, bitRate, currentSize,
+                              totalOutputDuration);
+  };
+  job.FTerminateCallback = [link](TCustomFFmpeg& engine) {
+    std::lock_guard lock(link->Lock);
+    if (link->Owner) link->Owner->DoTerminate(AsJob(engine));
+  };
+}
+
+void TCustomFFmpegComponent::ConnectHook(TFFmpeg& job, const TOutputOptions& record) {
+  const std::shared_ptr<TComponentLink> link = FLink;
+  if (record.CustomHook) {
+    job.FCustomHookCallback = [link](TCustomFFmpeg& engine, THookBitmap& bitmap, int frameNumber, int64_t pts,
+                                     bool& update, bool& stopHook) {
+      std::shared_lock gate(link->HookGate);
+      if (link->Owner && AsJob(engine))
+        link->Owner->DoCustomHook(*AsJob(engine), bitmap, frameNumber, pts, update, stopHook);
+    };
+  } else if (record.BeforeHook) {
+    job.FBeforeHookCallback = [link](TCustomFFmpeg& engine, int64_t pts, THookAction& action) {
+      std::shared_lock gate(link->HookGate);
+      if (link->Owner && AsJob(engine)) link->Owner->DoBeforeHook(*AsJob(engine), pts, action);
+    };
+  } else {
+    job.FHookRanges = ParseHookRanges(record.HookRanges);
+    job.FHookRangeIndex = 0;
+    job.FHookRangeCount = static_cast<int>(job.FHookRanges.size());
+  }
+}
+
+void TCustomFFmpegComponent::DoBeforeHook(TFFmpeg& job, int64_t pts, THookAction& action) {
+  if (OnBeforeHook) OnBeforeHook(job.FIndex, pts, action);
+}
+
+void TCustomFFmpegComponent::DoCustomHook(TFFmpeg& job, THookBitmap& bitmap, int frameNumber, int64_t pts,
+                                          bool& update, bool& stopHook) {
+  if (OnCustomHook) OnCustomHook(job.FIndex, bitmap, frameNumber, pts, update, stopHook);
+}
+
+void TCustomFFmpegComponent::DoLog(TFFmpeg* job, int level, const std::string& text) {
+  std::lock_guard lock(FLock);
+  if (job && job->FIndex < 0) return;
+  if (OnLog) OnLog(job ? job->FIndex : -1, LogLevelOfEngineLevel(level), text);
+}
+
+void TCustomFFmpegComponent::DoLibraryLog(unsigned long threadId, int level, const std::string& line) {
+  std::lock_guard lock(FLock);
+  DoLog(FJobs.FindByThreadID(threadId), level, line);
+}
+
+void TCustomFFmpegComponent::DoProgress(TFFmpeg& job, int frameNumber, int fps, int currentDuration, float quality,
+                                        float bitRate, int64_t currentSize, int totalOutputDuration) {
+  std::lock_guard lock(FLock);
+  if (job.FIndex < 0) return;
+  if (OnProgress)
+    OnProgress(job.FIndex, frameNumber, fps, currentDuration, quality, bitRate, currentSize, totalOutputDuration);
+}
+
+void TCustomFFmpegComponent::DoTerminate(TFFmpeg* job) {
+  std::lock_guard lock(FLock);
+  if (!job) {
+    AllDone();
+    return;
+  }
+  if (job->FIndex < 0) return;
+  try {
+    if (OnTerminate) OnTerminate(job->FIndex, job->FFinished, job->FHasException, job->FExceptionMessage);
+  } catch (...) {
+    // The chain of jobs goes on whatever the handler does.
+  }
+  // The thread is gone: its id may be given to another thread later.
+  job->FThreadID = 0;
+  ++FCompletedCount;
+  if (FPendingCount > 0)
+    StartNextJob();
+  else if (FCompletedCount >= FJobs.Count())
+    AllDone();
+}
+
+void TCustomFFmpegComponent::AllDone() {
+  try {
+    if (OnTerminate) OnTerminate(-1, true, false, "");
+  } catch (...) {
+  }
+  ClearEngineLogBuffers();
+}
+
+// ---- Scheduling ------------------------------------------------------------------------------------
+
+void TCustomFFmpegComponent::StartNextJob() {
+  if (FPendingCount <= 0) return;
+  --FPendingCount;
+  // Counted before the job runs: a job that ends at once starts the next one from inside RunJob.
+  const int index = FNextJobIndex++;
+  if (FWorkerCount <= 0 && FDispatcher) {
+    // A one-shot timer on the host's main thread.
+    FDispatcher->Post(kTimerInterval, [link = FLink, index] {
+      TCustomFFmpegComponent* owner;
+      {
+        std::lock_guard lock(link->Lock);
+        owner = link->Owner;
+      }
+      if (owner) owner->RunJob(index);
+    });
+  } else {
+    RunJob(index);
+  }
+}
+
+void TCustomFFmpegComponent::RunJob(int index) {
+  std::shared_ptr<TFFmpeg> job;
+  {
+    std::lock_guard lock(FLock);
+    if (index < 0 || index >= FJobs.Count()) return;
+    job = FJobs.Share(index);
+    // A job stopped before it started has its termination reported by its own thread.
+    if (job->FTerminationQueued || job->FRunning || job->FTerminated) return;
+    job->FProgressInterval = int64_t{FProgressInterval} * 1000;
+    ApplyLogLevel(*job, FLogLevel - 1);
+    if (FWorkerCount > 0) {
+      TFFmpegThread* thread = job->BeginTranscode(true, FThreadPriority);
+      job->FThreadID = thread ? thread->ThreadID() : 0;
+      if (thread) thread->Start();
+      return;
+    }
+    job->FThreadID = CurrentThreadId();
+  }
+  // The whole run happens here, on this thread, outside the lock.
+  job->BeginTranscode(false, FThreadPriority);
+}

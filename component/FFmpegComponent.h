@@ -1,0 +1,124 @@
+// The engine component: the one object through which an application converts files. It takes jobs (an
+// input file with its input-options record, an output file with its output-options record), runs them
+// on worker threads or, without workers, one after another from the host's main-thread dispatcher,
+// and reports progress, log lines and termination through its events. No operation raises except
+// SetOutputFile with an invalid job index; failures leave their text in LastErrorText.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "AVProbe.h"
+#include "ComponentLink.h"
+#include "Dispatcher.h"
+#include "FFmpeg.h"
+#include "FFmpegList.h"
+
+enum TLogLevel { llQuiet, llError, llInfo, llDebug, llAll };
+
+// The events run on the thread that raised them: a job's worker thread, a termination thread, or the
+// dispatcher's thread for jobs without workers. Set them before starting a conversion.
+using TBeforeHookEvent = std::function<void(int AIndex, int64_t APTS, THookAction& AHookAction)>;
+using TCustomHookEvent = std::function<void(int AIndex, THookBitmap& ABitmap, int AFrameNumber, int64_t APTS,
+                                            bool& AUpdate, bool& AStopHook)>;
+using TLogEvent = std::function<void(int AIndex, TLogLevel ALogLevel, const std::string& AMsg)>;
+using TProgressEvent =
+    std::function<void(int AIndex, int AFrameNumber, int AFPS, int ACurrentDuration, float AQuality, float ABitRate,
+                       int64_t ACurrentSize, int ATotalOutputDuration)>;
+using TTerminateEvent = std::function<void(int AIndex, bool AFinished, bool AException, const std::string& AMessage)>;
+
+// An engine level (-1..3, and beyond) as the event's log level.
+TLogLevel LogLevelOfEngineLevel(int level);
+
+class TCustomFFmpegComponent {
+ public:
+  TCustomFFmpegComponent();
+  virtual ~TCustomFFmpegComponent();
+  TCustomFFmpegComponent(const TCustomFFmpegComponent&) = delete;
+  TCustomFFmpegComponent& operator=(const TCustomFFmpegComponent&) = delete;
+
+  // Binds the media libraries (once per process) and installs the engine log receiver.
+  bool BindMediaLibraries(const std::string& folder, bool versionedNames);
+  // Creates a job for the input file; returns its index, or -1. With a record whose FileName is
+  // empty, the record receives fileName.
+  int AddInputFile(const std::string& fileName, TInputOptions* options = nullptr);
+  // Gives job index its output file. An invalid index raises std::out_of_range.
+  bool SetOutputFile(int index, const std::string& fileName, TOutputOptions* options = nullptr);
+  // Runs the jobs: up to workerCount at once on worker threads; with 0 or less, one at a time on the
+  // dispatcher's thread.
+  void StartConversion(int workerCount);
+  void StopAll();
+  void PauseAll();
+  void ResumeAll();
+  void RemoveJob(int index);
+  void ClearJobs();
+  const std::string& LastErrorText() const { return FLastErrorText; }
+  int JobCount();
+  // The component's media probe, for file information.
+  TAVProbe& Probe() { return FProbe; }
+
+  // Properties.
+  TLogLevel LogLevel() const { return FLogLevel; }
+  void SetLogLevel(TLogLevel level);
+  int ProgressInterval() const { return FProgressInterval; }  // milliseconds
+  void SetProgressInterval(int milliseconds);                  // 100 at least
+  TConvertPriority ThreadPriority() const { return FThreadPriority; }
+  void SetThreadPriority(TConvertPriority priority) { FThreadPriority = priority; }
+  // Codec threads of each job added afterwards; 0 = one per processor core.
+  int CodecThreads() const { return FCodecThreads; }
+  void SetCodecThreads(int count) { FCodecThreads = count < 0 ? 1 : count; }
+  // Where jobs without workers are started from; without one they run at once on the calling thread.
+  void SetDispatcher(TDispatcher* dispatcher) { FDispatcher = dispatcher; }
+  std::string About;  // free text, no behaviour
+
+  TBeforeHookEvent OnBeforeHook;
+  TCustomHookEvent OnCustomHook;
+  TLogEvent OnLog;
+  TProgressEvent OnProgress;
+  TTerminateEvent OnTerminate;
+
+  // A whole library log line from the given thread (the engine log's delivery).
+  void DoLibraryLog(unsigned long threadId, int level, const std::string& line);
+
+ protected:
+  // What the jobs' engines call back. A job that is no longer in the list delivers nothing.
+  virtual void DoBeforeHook(TFFmpeg& job, int64_t pts, THookAction& action);
+  virtual void DoCustomHook(TFFmpeg& job, THookBitmap& bitmap, int frameNumber, int64_t pts, bool& update,
+                            bool& stopHook);
+  virtual void DoLog(TFFmpeg* job, int level, const std::string& text);
+  virtual void DoProgress(TFFmpeg& job, int frameNumber, int fps, int currentDuration, float quality, float bitRate,
+                          int64_t currentSize, int totalOutputDuration);
+  virtual void DoTerminate(TFFmpeg* job);
+
+ private:
+  void ConnectEvents(TFFmpeg& job);
+  void ConnectHook(TFFmpeg& job, const TOutputOptions& record);
+  void StartNextJob();
+  void RunJob(int index);
+  void AllDone();
+  // Asks the jobs to stop, waits about a second at most for their threads, then takes them out of
+  // the list; a job whose thread still runs is released by that thread when it ends.
+  void DestroyJobs(const std::vector<std::shared_ptr<TFFmpeg>>& jobs);
+
+  std::shared_ptr<TComponentLink> FLink;
+  std::recursive_mutex& FLock;
+  std::string FLastErrorText;
+  int FNextJobIndex = -1;
+  int FWorkerCount = 0;
+  TLogLevel FLogLevel = llInfo;
+  int FProgressInterval = 500;
+  TConvertPriority FThreadPriority = tpNormal;
+  int FCodecThreads = 1;
+  TDispatcher* FDispatcher = nullptr;
+  TAVProbe FProbe;
+  TFFmpegList FJobs;
+  int FCompletedCount = 0;
+  int FPendingCount = 0;
+};
+
+class ZUVerivERO : public TCustomFFmpegComponent {
+ public:
+  std::string Version() const { return "2.0b"; }
+};

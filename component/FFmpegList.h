@@ -1,0 +1,28 @@
+// The component's job list. Jobs are shared with the threads that run or report them, so a job whose
+// worker is still busy outlives its removal from the list. The component guards the list with its lock.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "FFmpeg.h"
+
+class TFFmpegList {
+ public:
+  int Count() const { return static_cast<int>(FItems.size()); }
+  // The job at a position; an invalid index raises std::out_of_range ("List index out of bounds (%d)").
+  TFFmpeg& Items(int index) const { return *Share(index); }
+  std::shared_ptr<TFFmpeg> Share(int index) const;
+  // Appends the job and sets its FIndex to its position.
+  void Add(std::shared_ptr<TFFmpeg> job);
+  // Takes the job out of the list (its FIndex becomes -1) and renumbers the later jobs; returns it,
+  // so that the caller decides when it is released.
+  std::shared_ptr<TFFmpeg> Extract(int index);
+  // Takes every job out of the list, in order.
+  std::vector<std::shared_ptr<TFFmpeg>> ExtractAll();
+  // The first job whose FThreadID is id, or none.
+  TFFmpeg* FindByThreadID(unsigned long id) const;
+
+ private:
+  std::vector<std::shared_ptr<TFFmpeg>> FItems;
+};
