@@ -67,6 +67,7 @@
   X(avformat, av_read_frame)                                                                       \
   X(avformat, av_seek_frame)                                                                       \
   X(avformat, av_find_input_format)                                                                \
+  X(avformat, av_probe_input_buffer2)                                                              \
   X(avformat, av_guess_format)                                                                     \
   X(avformat, av_guess_codec)                                                                      \
   X(avformat, av_guess_frame_rate)                                                                 \

@@ -215,6 +215,9 @@ void TCustomFFmpeg::FreeFileState() {
   FAudioLanguage.clear();
   FSubtitleLanguage.clear();
   av::av_freep(&FBitBuffer);
+  av::av_freep(&FSamples);
+  FSamplesSize = 0;
+  av::av_freep(&FSubtitleOut);
   FreeEncodeBuffers();
 
   ReleaseVideoHooks(FVideoHooks);

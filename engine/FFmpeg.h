@@ -36,6 +36,7 @@ constexpr int MAX_STREAMS = 20;
 constexpr int MAX_STREAM_MAPS = 20;
 constexpr int MAX_META_DATA_MAPS = 20;
 constexpr int DEFAULT_BIT_BUFFER_SIZE = 262144;
+constexpr int SUBTITLE_OUT_SIZE = 65536;
 
 enum THookAction { haContinue, haIgnore, haStop };
 
@@ -75,6 +76,10 @@ struct THookBitmap {
 
 // What a 2008 output stream's codec context held: the encoder context (allocated with its encoder
 // when the stream is created, opened by the transcode set-up) and whether the stream is copied.
+// Context->codec is the encoder chosen by name or by the muxer's default, so the set-up opens the
+// context with it (an id lookup could pick another encoder of the same id: mpeg4 for "libxvid").
+// Output creation configures everything but the options only that encoder declares: the set-up
+// passes FCodecPrivateOptions of the stream's type to avcodec_open2. A copied stream has no Context.
 struct TOutputCodec {
   AVCodecContext* Context = nullptr;
   bool StreamCopy = false;
@@ -152,6 +157,9 @@ class TCustomFFmpeg : public std::enable_shared_from_this<TCustomFFmpeg> {
                       AVSubtitle* subtitle, int64_t pts);
   void WritePacket(AVFormatContext* output, AVPacket* packet, TOutputStreamState& ost);
   void ReportProgress(TTranscodeRun& run, bool final);
+  // Closes the codecs still open after a failed run (the lists end empty).
+  void CloseOpenedEncoders();
+  void CloseOpenedDecoders();
   void WriteVideoStats(AVFormatContext* output, TOutputStreamState& ost, int frameSize);
 
   // Running a job: BeginTranscode starts it on a new worker thread (returned not yet started) or runs
@@ -179,6 +187,8 @@ class TCustomFFmpeg : public std::enable_shared_from_this<TCustomFFmpeg> {
   int FInputFileCount = 0;
   // One decoder context per stream of every input file, made from the stream's codec parameters.
   std::vector<AVCodecContext*> FInputCodecs[MAX_FILES];
+  // "re" as it was when each input was opened: that input's video streams are read at their own pace.
+  int FInputRateEmulation[MAX_FILES] = {};
   AVFormatContext* FOutputFiles[MAX_FILES] = {};
   int FOutputFileCount = 0;
   TOutputCodec FOutputCodecs[MAX_FILES][MAX_STREAMS];
@@ -295,6 +305,13 @@ class TCustomFFmpeg : public std::enable_shared_from_this<TCustomFFmpeg> {
   AVBSFContext* FBitstreamFilters[MAX_FILES][MAX_STREAMS] = {};
   int FBitBufferSize = DEFAULT_BIT_BUFFER_SIZE;
   uint8_t* FBitBuffer = nullptr;
+  // Codecs the transcode set-up opened, most recently opened first.
+  std::list<TOutputStreamState*> FOpenedEncoders;
+  std::list<TInputStreamState*> FOpenedDecoders;
+  // Decoded audio of the current frame as interleaved signed 16-bit samples; grown, never shrunk.
+  uint8_t* FSamples = nullptr;
+  unsigned int FSamplesSize = 0;
+  uint8_t* FSubtitleOut = nullptr;  // encoded subtitles, SUBTITLE_OUT_SIZE bytes
 
   // ---- Encoding work (video and audio output, progress); kept for the engine object's life ------------
   uint8_t* FAudioBuf = nullptr;  // resampler output, then one encoder frame of 16-bit samples
@@ -332,6 +349,40 @@ class TCustomFFmpeg : public std::enable_shared_from_this<TCustomFFmpeg> {
   int64_t FProgressInterval = 500000;  // microseconds
 
  private:
+  // Stages of a run (transcode set-up, packet loop).
+  void BuildRunTables(TTranscodeRun& run);
+  int FindProgramStream(TTranscodeRun& run, AVMediaType type);
+  void SelectSources(TTranscodeRun& run);
+  void PrepareCodecs(TTranscodeRun& run);
+  void PrepareStreamCopy(TOutputStreamState& ost, TInputStreamState& ist);
+  void PrepareEncoding(TOutputStreamState& ost, TInputStreamState& ist);
+  AVCodecContext* DecoderContext(TInputStreamState& ist);
+  std::string PassLogFileName(int position) const;
+  void OpenPassLogFile(TOutputStreamState& ost, int position);
+  bool DecoderOpen(const TInputStreamState& ist) const;
+  void LogUnusedOptions(AVDictionary* options);
+  void LogStreamMapping(TTranscodeRun& run);
+  void OpenEncoder(TTranscodeRun& run, TOutputStreamState& ost);
+  void OpenDecoder(TInputStreamState& ist);
+  void CopyMetaData();
+  void WriteHeaders(TTranscodeRun& run);
+  void CloseEncoder(TOutputStreamState& ost);
+  void CloseDecoder(TInputStreamState& ist);
+  void FreeRunTables(TTranscodeRun& run);
+  void DiscardPartialOutputs();
+  void RunPacketLoop(TTranscodeRun& run);
+  void EndRun(TTranscodeRun& run);
+  int ProcessInputPacket(TTranscodeRun& run, TInputStreamState& ist, int position, AVPacket* packet);
+  int DecodePackets(TTranscodeRun& run, TInputStreamState& ist, int position, AVPacket* packet);
+  int DecodeSubtitle(TTranscodeRun& run, TInputStreamState& ist, int position, AVPacket* packet);
+  int ConvertSamples(TInputStreamState& ist, AVFrame* frame);
+  void ApplyVolume(int sampleCount);
+  void FeedOutputs(TTranscodeRun& run, TInputStreamState& ist, int position, AVFrame* picture, int sampleBytes,
+                   AVSubtitle* subtitle, int64_t subtitlePts);
+  void WriteMuxedPacket(AVFormatContext* output, AVPacket* packet, TOutputStreamState& ost);
+  void EmulateRate(TInputStreamState& ist);
+  void CopyPacket(TTranscodeRun& run, TOutputStreamState& ost, TInputStreamState& ist, const AVPacket* packet);
+  void FlushEncoders(TTranscodeRun& run, int position);
   std::atomic<bool> FPaused{false};
   std::mutex FPauseMutex;
   std::condition_variable FPauseChanged;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <list>
 #include <vector>
 
 #include "../component/MediaLibraries.h"
@@ -28,6 +29,13 @@ struct TInputStreamState {
   int64_t NextPts = AV_NOPTS_VALUE;  // microseconds
   int64_t Pts = 0;                   // microseconds
   int IsStart = 1;
+
+  // Decoded audio is converted to interleaved signed 16-bit samples at the decoder's rate and
+  // channel count; the converter is re-made when a frame's format, layout or rate changes.
+  SwrContext* SampleConverter = nullptr;
+  int ConverterFormat = -1;
+  int ConverterRate = 0;
+  AVChannelLayout ConverterLayout{};
 };
 
 struct TOutputStreamState {
@@ -72,15 +80,26 @@ struct TOutputStreamState {
   AVFrame* AudioFrame = nullptr;        // one encoder frame in the encoder's sample format
   int AudioFrameCapacity = 0;           // samples AudioFrame's buffer holds
   int64_t SamplesEncoded = 0;           // samples handed to the audio encoder: the next frame's pts
+
+  int64_t LastDts = AV_NOPTS_VALUE;  // last dts handed to the muxer, output stream time base
 };
 
 // Frees the encoder work state of an output stream (PicturePool, AudioFrame); FreeRunTables calls it
 // for every output stream, next to freeing ResamplePicture, ScaleContext, AudioResampler, SampleFifo.
 void ReleaseEncoderWork(TOutputStreamState& ost);
 
+// The codec type of an output stream.
+AVMediaType OutputType(const TOutputStreamState& ost);
+
 struct TTranscodeRun {
   std::vector<TInputFileState> InputFiles;
   std::vector<TInputStreamState> InputStreams;
   std::vector<TOutputStreamState> OutputStreams;
   int64_t LastReportTime = 0;  // microseconds, for the progress interval
+
+  // Work objects of the packet loop, reused for every packet.
+  AVPacket* Packet = nullptr;     // the packet read from an input
+  AVPacket* OutPacket = nullptr;  // a copied packet on its way to the muxer
+  AVFrame* Frame = nullptr;       // a decoded picture or audio frame
+  bool HeadersWritten = false;    // at least one output header was attempted
 };

@@ -5,8 +5,7 @@
 
 #include "ProfileCatalogue.h"
 #include "ProfileTable.h"
-#include "FFmpeg.h"
-#include "Format.h"
+#include "TextConversions.h"
 
 namespace {
 
@@ -31,22 +30,6 @@ constexpr TNameMap NtscFrameRates[] = {{"14.985", "15000/1001"},
                                        {"23.976", "24000/1001"},
                                        {"29.97", "30000/1001"},
                                        {"59.94", "60000/1001"}};
-
-// A decimal integer, as the engine's number conversion reads it.
-int StrToInt(const std::string& text) {
-  size_t used = 0;
-  long value = 0;
-  try {
-    value = std::stol(text, &used, 10);
-  } catch (const std::exception&) {
-    used = 0;
-  }
-  if (text.empty() || used != text.size() || std::isspace(static_cast<unsigned char>(text[0])) || value < INT32_MIN ||
-      value > INT32_MAX) {
-    throw EConvertError(Format("'%s' is not a valid integer value", text.c_str()));
-  }
-  return static_cast<int>(value);
-}
 
 std::string LowerCase(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });

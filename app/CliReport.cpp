@@ -1,0 +1,70 @@
+#include "CliReport.h"
+
+#include <unistd.h>
+
+TCliReport::TCliReport(bool json, FILE* out) : FJson(json), FTerminal(isatty(fileno(out)) != 0), FOut(out) {}
+
+std::string JsonString(const std::string& text) {
+  std::string json = "\"";
+  for (const char c : text) {
+    switch (c) {
+      case '"': json += "\\\""; break;
+      case '\\': json += "\\\\"; break;
+      case '\n': json += "\\n"; break;
+      case '\r': json += "\\r"; break;
+      case '\t': json += "\\t"; break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          char escaped[8];
+          std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+          json += escaped;
+        } else {
+          json += c;
+        }
+    }
+  }
+  return json + "\"";
+}
+
+std::string JsonLine(const TFileReport& report) {
+  return "{\"file\":" + JsonString(report.File) + ",\"output\":" + JsonString(report.Output) +
+         ",\"percentage\":" + (report.Percentage < 0 ? "null" : std::to_string(report.Percentage)) +
+         ",\"frame\":" + (report.Frame < 0 ? "null" : std::to_string(report.Frame)) +
+         ",\"size\":" + std::to_string(report.Size) + ",\"state\":" + JsonString(report.State) +
+         ",\"message\":" + JsonString(report.Message) + "}";
+}
+
+std::string TCliReport::TextLine(const TFileReport& report) const {
+  std::string line = "[" + std::to_string(report.Number) + "/" + std::to_string(report.Count) + "] " + report.File;
+  if (!report.Output.empty()) line += " -> " + report.Output;
+  line += "  " + (report.Percentage < 0 ? std::string("--") : std::to_string(report.Percentage)) + "%";
+  line += "  frame " + (report.Frame < 0 ? std::string("-") : std::to_string(report.Frame));
+  line += "  " + std::to_string(report.Size) + " bytes";
+  return line;
+}
+
+void TCliReport::Progress(const TFileReport& report) {
+  const std::lock_guard guard(FLock);
+  if (FJson) {
+    std::fprintf(FOut, "%s\n", JsonLine(report).c_str());
+  } else if (FTerminal) {
+    std::fprintf(FOut, "\r\033[K%s", TextLine(report).c_str());
+    FLineOpen = true;
+  } else {
+    return;  // a file or a pipe gets only each file's last line
+  }
+  std::fflush(FOut);
+}
+
+void TCliReport::End(const TFileReport& report) {
+  const std::lock_guard guard(FLock);
+  if (FJson) {
+    std::fprintf(FOut, "%s\n", JsonLine(report).c_str());
+  } else {
+    std::string line = TextLine(report) + "  " + report.State;
+    if (!report.Message.empty()) line += ": " + report.Message;
+    std::fprintf(FOut, "%s%s\n", FLineOpen ? "\r\033[K" : "", line.c_str());
+    FLineOpen = false;
+  }
+  std::fflush(FOut);
+}

@@ -1,0 +1,44 @@
+// The job builder: turns a file row and the window's current selections into an engine job with
+// its output name, codecs, sizes, rates, channels, volume and aspect ratio.
+#pragma once
+
+#include <string>
+
+#include "FFmpegComponent.h"
+#include "OptionRecords.h"
+#include "WindowModel.h"
+
+// A row of the file list as far as a job needs it.
+struct TFileRow {
+  std::string Caption;    // the input file's path
+  std::string VideoSize;  // the "Video Size" column: "640x480", " " without video, "" when unknown
+};
+
+enum class TBuildOutcome {
+  Built,          // the job exists with its output file
+  InputRefused,   // the engine cannot open the input; the reason is the component's LastErrorText
+  OutputRefused,  // the engine cannot set up the output; the job was removed again
+};
+
+class TJobBuilder {
+ public:
+  TJobBuilder(TCustomFFmpegComponent& component, const TWindowModel& model) : FComponent(component), FModel(model) {}
+
+  // Builds the job of a row: names the output, adds the input, fills JobOutputOptions (reset, the
+  // profile's rule, volume, aspect, ExtraOutputOptions) and sets the output file. The index of the
+  // job and the output path are returned through the arguments. A setting whose number is not an
+  // integer raises EConvertError after the input was added; the job then stays without an output.
+  TBuildOutcome BuildJob(const TFileRow& row, int& jobIndex, std::string& outputPath);
+
+  // The output-options record of the job being built, reset for every job; the component copies it.
+  TOutputOptions JobOutputOptions;
+  // Extra engine options for every output, one name=value pair per line (the record's ExtraOptions).
+  std::string ExtraOutputOptions;
+
+ private:
+  TCustomFFmpegComponent& FComponent;
+  const TWindowModel& FModel;
+};
+
+// The row caption as an input path: blanks and control characters at both ends removed.
+std::string InputPathOfCaption(const std::string& caption);

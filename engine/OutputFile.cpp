@@ -1,0 +1,492 @@
+// Output creation: chooses the container, creates the video, audio and subtitle streams that the
+// options and the inputs call for, each with its configured encoder context (opened later by the
+// transcode set-up), writes the metadata, opens the file and sets the muxer parameters.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include "CodecNames.h"
+#include "FFmpeg.h"
+#include "Format.h"
+#include "OpenErrors.h"
+
+namespace {
+// The error of rate p against the wanted rate, |wanted - p|, as a reduced fraction.
+AVRational FrameRateError(AVRational wanted, AVRational p) {
+  const int64_t num = std::llabs(static_cast<int64_t>(p.den) * wanted.num - static_cast<int64_t>(p.num) * wanted.den);
+  const int64_t den = static_cast<int64_t>(p.den) * wanted.den;
+  AVRational error{};
+  av::av_reduce(&error.num, &error.den, num, den, INT_MAX);
+  return error;
+}
+
+// MPEG-1 defines eight frame rates; mpeg1video lists further ones that it opens only when the encoder
+// is allowed unofficial streams ("strict" -1). Other encoders' lists are all standard.
+int UsableFrameRateCount(const AVCodec* encoder, const AVCodecContext* context) {
+  int count = 0;
+  while (encoder->supported_framerates[count].num != 0) ++count;
+  if (encoder->id == AV_CODEC_ID_MPEG1VIDEO && context->strict_std_compliance > FF_COMPLIANCE_UNOFFICIAL)
+    count = std::min(count, 8);
+  return count;
+}
+
+// The first of the rates with the smallest error against the wanted rate.
+AVRational ClosestFrameRate(AVRational wanted, const AVRational* rates, int count) {
+  AVRational best = rates[0];
+  AVRational bestError{INT_MAX, 1};
+  for (int i = 0; i < count; ++i) {
+    const AVRational error = FrameRateError(wanted, rates[i]);
+    if (static_cast<int64_t>(error.num) * bestError.den < static_cast<int64_t>(bestError.num) * error.den) {
+      best = rates[i];
+      bestError = error;
+    }
+  }
+  return best;
+}
+
+// Parses "start,end,q/start,end,q/...": q > 0 is a fixed quantiser for the frame range, q <= 0 a
+// quality factor of -q percent.
+std::vector<RcOverride> ParseRateControlOverrides(const std::string& text) {
+  std::vector<RcOverride> items;
+  if (text.empty()) return items;
+  const char* p = text.c_str();
+  while (p) {
+    int values[3];
+    for (int k = 0; k < 3; ++k) {
+      char* end = nullptr;
+      const long value = std::strtol(p, &end, 10);
+      // Every number needs digits, and the first two a separator after them.
+      if (end == p || value < INT_MIN || value > INT_MAX || (k < 2 && *end == '\0'))
+        throw FFMpegException("error parsing rc_override");
+      values[k] = static_cast<int>(value);
+      p = k < 2 ? end + 1 : end;
+    }
+    RcOverride item{};
+    item.start_frame = values[0];
+    item.end_frame = values[1];
+    if (values[2] > 0) {
+      item.qscale = values[2];
+      item.quality_factor = 1.0f;
+    } else {
+      item.qscale = 0;
+      item.quality_factor = -values[2] / 100.0f;
+    }
+    items.push_back(item);
+    p = std::strchr(p, '/');
+    if (p) ++p;
+  }
+  return items;
+}
+
+// The overrides go into an av_malloc'ed array: the codec context frees it.
+void SetRateControlOverrides(AVCodecContext* codec, const std::vector<RcOverride>& items) {
+  if (items.empty()) return;
+  codec->rc_override = static_cast<RcOverride*>(av::av_malloc(items.size() * sizeof(RcOverride)));
+  if (!codec->rc_override) throw FFMpegException("Could not alloc stream");
+  std::copy(items.begin(), items.end(), codec->rc_override);
+  codec->rc_override_count = static_cast<int>(items.size());
+}
+
+// The creation time for the container's metadata, ISO 8601 in UTC.
+std::string CreationTime(int64_t secondsSince1970) {
+  const time_t seconds = static_cast<time_t>(secondsSince1970);
+  struct tm utc {};
+  gmtime_r(&seconds, &utc);
+  char text[40];
+  strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S.000000Z", &utc);
+  return text;
+}
+
+bool SameFile(const char* a, const char* b) {
+  struct stat first {}, second {};
+  return stat(a, &first) == 0 && stat(b, &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
+}
+}  // namespace
+
+// ---- Streams -----------------------------------------------------------------------------------
+
+namespace {
+int OutputIndexOf(const TCustomFFmpeg& engine, const AVFormatContext* output) {
+  for (int i = 0; i < engine.FOutputFileCount; ++i)
+    if (engine.FOutputFiles[i] == output) return i;
+  return engine.FOutputFileCount;  // the output being created
+}
+
+// The encoder for a new encoded stream: the one named by the codec option, else the muxer's default
+// for the file name (subtitles have none). An unknown name is consumed and raises the lookup's text.
+const AVCodec* ChooseEncoder(AVFormatContext* output, std::string& name, AVMediaType type, AVCodecID& id) {
+  if (name.empty()) {
+    id = type == AVMEDIA_TYPE_SUBTITLE ? AV_CODEC_ID_NONE
+                                       : av::av_guess_codec(output->oformat, nullptr, output->url, nullptr, type);
+    return id == AV_CODEC_ID_NONE ? nullptr : av::avcodec_find_encoder(id);
+  }
+  std::string error;
+  const AVCodec* encoder = FindCodecByName(name, type, true, error);
+  if (!encoder) {
+    name.clear();
+    throw FFMpegException(error);
+  }
+  id = encoder->id;
+  return encoder;
+}
+
+// Adds a stream with the next id. Everything that can fail for a reason of the options is checked
+// before, so a failing "newvideo" on an existing output leaves no half-made stream behind.
+AVStream* AddStream(AVFormatContext* output, AVMediaType type) {
+  AVStream* stream = output->nb_streams < MAX_STREAMS ? av::avformat_new_stream(output, nullptr) : nullptr;
+  if (!stream) throw FFMpegException("Could not alloc stream");
+  stream->id = stream->index;
+  stream->codecpar->codec_type = type;
+  return stream;
+}
+
+// The encoder context of a new stream, allocated with its encoder so that its own defaults apply.
+AVCodecContext* NewEncoderContext(TOutputCodec& slot, AVStream* stream, const AVCodec* encoder, AVMediaType type,
+                                  AVCodecID id) {
+  slot.Context = av::avcodec_alloc_context3(encoder);
+  if (!slot.Context) throw FFMpegException("Could not alloc stream");
+  slot.Context->codec_type = type;
+  slot.Context->codec_id = id;
+  stream->codecpar->codec_id = id;
+  return slot.Context;
+}
+
+void SetLanguage(AVStream* stream, std::string& language) {
+  if (language.empty()) return;
+  av::av_dict_set(&stream->metadata, "language", language.substr(0, 3).c_str(), 0);
+  language.clear();
+}
+}  // namespace
+
+void TCustomFFmpeg::NewVideoStream(AVFormatContext* output) {
+  const int fileIndex = OutputIndexOf(*this, output);
+  AVCodecID id = AV_CODEC_ID_NONE;
+  const AVCodec* encoder = nullptr;
+  std::vector<RcOverride> overrides;
+  if (!FVideoStreamCopy) {
+    encoder = ChooseEncoder(output, FVideoCodecName, AVMEDIA_TYPE_VIDEO, id);
+    overrides = ParseRateControlOverrides(FVideoRcOverride);
+  }
+  AVStream* stream = AddStream(output, AVMEDIA_TYPE_VIDEO);
+  TOutputCodec& slot = FOutputCodecs[fileIndex][stream->index];
+  FBitstreamFilters[fileIndex][stream->index] = FVideoBitstreamFilters;
+  FVideoBitstreamFilters = nullptr;
+  AVCodecContext* options = FCodecOptionContexts[AVMEDIA_TYPE_VIDEO];
+
+  // Global and local headers go on the option context too, so copied generic "flags" keep them.
+  int flags = 0, flags2 = 0;
+  if ((FVideoGlobalHeader & 1) || (FVideoGlobalHeader == 0 && (output->oformat->flags & AVFMT_GLOBALHEADER)))
+    flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  if (FVideoGlobalHeader & 2) flags2 |= AV_CODEC_FLAG2_LOCAL_HEADER;
+  if (options) {
+    options->flags |= flags;
+    options->flags2 |= flags2;
+  }
+
+  if (FVideoStreamCopy) {
+    slot.StreamCopy = true;
+  } else {
+    AVCodecContext* codec = NewEncoderContext(slot, stream, encoder, AVMEDIA_TYPE_VIDEO, id);
+    if (FVideoCodecTag) codec->codec_tag = FVideoCodecTag;
+    codec->flags |= flags;
+    codec->flags2 |= flags2;
+    CopyGenericOptions(codec, options, AV_OPT_FLAG_VIDEO_PARAM | AV_OPT_FLAG_ENCODING_PARAM);
+
+    // Frame rate: the one asked for, or the closest the encoder supports.
+    AVRational rate = FFrameRate.Num != 0 ? AVRational{FFrameRate.Num, FFrameRate.Den} : AVRational{25, 1};
+    if (encoder && encoder->supported_framerates)
+      rate = ClosestFrameRate(rate, encoder->supported_framerates, UsableFrameRateCount(encoder, codec));
+    codec->time_base = AVRational{rate.den, rate.num};
+    codec->framerate = rate;
+
+    codec->width = FFrameWidth + FPadLeft + FPadRight;
+    codec->height = FFrameHeight + FPadTop + FPadBottom;
+    // The sample aspect ratio that gives the frame its display aspect ratio.
+    codec->sample_aspect_ratio = AVRational{0, 1};
+    if (codec->width > 0 && FFrameAspectRatio > 0.0f)
+      codec->sample_aspect_ratio = av::av_d2q(codec->height * static_cast<double>(FFrameAspectRatio) / codec->width, 255);
+    stream->sample_aspect_ratio = codec->sample_aspect_ratio;
+
+    codec->pix_fmt = static_cast<AVPixelFormat>(FFramePixFmt);
+    if (encoder && encoder->pix_fmts) {
+      const AVPixelFormat* format = encoder->pix_fmts;
+      while (*format != AV_PIX_FMT_NONE && *format != codec->pix_fmt) ++format;
+      if (*format == AV_PIX_FMT_NONE) codec->pix_fmt = encoder->pix_fmts[0];
+    }
+
+    if (FIntraOnly) codec->gop_size = 0;
+    if (FVideoQScale != 0.0f || FSameQuality) {
+      codec->flags |= AV_CODEC_FLAG_QSCALE;
+      // The encoders read the fixed quality from global_quality (and from each frame's quality).
+      codec->global_quality = static_cast<int>(FF_QP2LAMBDA * FVideoQScale);
+    }
+    if (FIntraMatrix) codec->intra_matrix = static_cast<uint16_t*>(av::av_memdup(FIntraMatrix, 64 * sizeof(uint16_t)));
+    if (FInterMatrix) codec->inter_matrix = static_cast<uint16_t*>(av::av_memdup(FInterMatrix, 64 * sizeof(uint16_t)));
+    codec->thread_count = FThreadCount;
+
+    SetRateControlOverrides(codec, overrides);
+    if (codec->rc_initial_buffer_occupancy == 0) codec->rc_initial_buffer_occupancy = codec->rc_buffer_size * 3 / 4;
+    codec->intra_dc_precision = FIntraDcPrecision - 8;
+    if (FPsnr) codec->flags |= AV_CODEC_FLAG_PSNR;
+    if (FPass == 1)
+      codec->flags |= AV_CODEC_FLAG_PASS1;
+    else if (FPass != 0)
+      codec->flags |= AV_CODEC_FLAG_PASS2;
+  }
+
+  FVideoDisabled = 0;
+  FVideoCodecName.clear();
+  FVideoStreamCopy = 0;
+}
+
+void TCustomFFmpeg::NewAudioStream(AVFormatContext* output) {
+  const int fileIndex = OutputIndexOf(*this, output);
+  AVCodecID id = AV_CODEC_ID_NONE;
+  const AVCodec* encoder = FAudioStreamCopy ? nullptr : ChooseEncoder(output, FAudioCodecName, AVMEDIA_TYPE_AUDIO, id);
+  AVStream* stream = AddStream(output, AVMEDIA_TYPE_AUDIO);
+  TOutputCodec& slot = FOutputCodecs[fileIndex][stream->index];
+  FBitstreamFilters[fileIndex][stream->index] = FAudioBitstreamFilters;
+  FAudioBitstreamFilters = nullptr;
+  AVCodecContext* options = FCodecOptionContexts[AVMEDIA_TYPE_AUDIO];
+  const bool globalHeader = output->oformat->flags & AVFMT_GLOBALHEADER;
+  if (globalHeader && options) options->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+
+  if (FAudioStreamCopy) {
+    slot.StreamCopy = true;
+  } else {
+    AVCodecContext* codec = NewEncoderContext(slot, stream, encoder, AVMEDIA_TYPE_AUDIO, id);
+    if (FAudioCodecTag) codec->codec_tag = FAudioCodecTag;
+    if (globalHeader) codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    CopyGenericOptions(codec, options, AV_OPT_FLAG_AUDIO_PARAM | AV_OPT_FLAG_ENCODING_PARAM);
+    if (FAudioQScale > -99999.0f) {
+      codec->flags |= AV_CODEC_FLAG_QSCALE;
+      codec->global_quality = static_cast<int>(FF_QP2LAMBDA * FAudioQScale);
+    }
+    codec->thread_count = FThreadCount;
+    av::av_channel_layout_uninit(&codec->ch_layout);
+    av::av_channel_layout_default(&codec->ch_layout, FAudioChannels);
+    codec->sample_rate = FAudioSampleRate;
+    codec->time_base = AVRational{1, FAudioSampleRate};
+    // The encoder's preferred sample format; the audio output converts to it.
+    if (encoder && encoder->sample_fmts) codec->sample_fmt = encoder->sample_fmts[0];
+  }
+  SetLanguage(stream, FAudioLanguage);
+
+  FAudioDisabled = 0;
+  FAudioCodecName.clear();
+  FAudioStreamCopy = 0;
+}
+
+void TCustomFFmpeg::NewSubtitleStream(AVFormatContext* output) {
+  const int fileIndex = OutputIndexOf(*this, output);
+  AVCodecID id = AV_CODEC_ID_NONE;
+  const AVCodec* encoder =
+      FSubtitleStreamCopy ? nullptr : ChooseEncoder(output, FSubtitleCodecName, AVMEDIA_TYPE_SUBTITLE, id);
+  AVStream* stream = AddStream(output, AVMEDIA_TYPE_SUBTITLE);
+  TOutputCodec& slot = FOutputCodecs[fileIndex][stream->index];
+  FBitstreamFilters[fileIndex][stream->index] = FSubtitleBitstreamFilters;
+  FSubtitleBitstreamFilters = nullptr;
+
+  if (FSubtitleStreamCopy) {
+    slot.StreamCopy = true;
+  } else {
+    AVCodecContext* codec = NewEncoderContext(slot, stream, encoder, AVMEDIA_TYPE_SUBTITLE, id);
+    // The recorded subtitle options reach the subtitle encoder, as video and audio options reach theirs.
+    CopyGenericOptions(codec, FCodecOptionContexts[AVMEDIA_TYPE_SUBTITLE],
+                       AV_OPT_FLAG_SUBTITLE_PARAM | AV_OPT_FLAG_ENCODING_PARAM);
+  }
+  SetLanguage(stream, FSubtitleLanguage);
+
+  FSubtitleDisabled = 0;
+  FSubtitleCodecName.clear();
+  FSubtitleStreamCopy = 0;
+}
+
+void TCustomFFmpeg::CheckInputStreamKinds(bool& hasVideo, bool& hasAudio, bool& hasSubtitle) {
+  hasVideo = hasAudio = hasSubtitle = false;
+  for (int i = 0; i < FInputFileCount; ++i) {
+    const AVFormatContext* input = FInputFiles[i];
+    for (unsigned k = 0; k < input->nb_streams; ++k) {
+      switch (input->streams[k]->codecpar->codec_type) {
+        case AVMEDIA_TYPE_VIDEO: hasVideo = true; break;
+        case AVMEDIA_TYPE_AUDIO: hasAudio = true; break;
+        case AVMEDIA_TYPE_SUBTITLE: hasSubtitle = true; break;
+        case AVMEDIA_TYPE_UNKNOWN:
+        case AVMEDIA_TYPE_DATA:
+        case AVMEDIA_TYPE_ATTACHMENT: break;
+        default: throw FFMpegException("invalid codec_type of input file");
+      }
+    }
+  }
+}
+
+// ---- The output file ---------------------------------------------------------------------------
+
+namespace {
+// The output being created: on failure its streams' encoder contexts, its file and its context go.
+struct TPendingOutput {
+  TCustomFFmpeg& Engine;
+  int Index;
+  AVFormatContext* Context = nullptr;
+  bool FileCreated = false;
+
+  ~TPendingOutput() {
+    if (!Context) return;
+    for (int s = 0; s < MAX_STREAMS; ++s) {
+      av::avcodec_free_context(&Engine.FOutputCodecs[Index][s].Context);
+      Engine.FOutputCodecs[Index][s] = TOutputCodec{};
+      Engine.FBitstreamFilters[Index][s] = nullptr;
+    }
+    if (FileCreated) {
+      av::avio_closep(&Context->pb);
+      struct stat info {};
+      if (stat(Context->url, &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0) unlink(Context->url);
+    }
+    av::avformat_free_context(Context);
+  }
+};
+
+// Muxer options only some muxers declare ("muxrate", "update"), recorded by the generic option setter:
+// set on this muxer where it declares them. Demuxer options recorded alongside are not its business.
+void ApplyMuxerPrivateOptions(AVFormatContext* output, const AVDictionary* options) {
+  if (!output->priv_data) return;
+  const AVDictionaryEntry* entry = nullptr;
+  while ((entry = av::av_dict_get(options, "", entry, AV_DICT_IGNORE_SUFFIX)))
+    if (av::av_opt_find(output->priv_data, entry->key, nullptr, 0, 0))
+      av::av_opt_set(output->priv_data, entry->key, entry->value, 0);
+}
+
+// Whether the muxer writes one file per picture and so needs a number pattern in the name. The
+// image sequence muxer no longer says so itself; it needs one unless it rewrites a single file.
+bool NeedsNumberPattern(AVFormatContext* output) {
+  if (output->oformat->flags & AVFMT_NEEDNUMBER) return true;
+  if (std::strcmp(output->oformat->name, "image2") != 0) return false;
+  int64_t update = 0;
+  av::av_opt_get_int(output, "update", AV_OPT_SEARCH_CHILDREN, &update);
+  return update == 0;
+}
+
+void SetMetadata(AVFormatContext* output, const char* key, const std::string& value) {
+  if (!value.empty()) av::av_dict_set(&output->metadata, key, value.c_str(), 0);
+}
+}  // namespace
+
+bool TCustomFFmpeg::OpenOutputFile(const std::string& fileName) {
+  struct TConsumeFormats {
+    TCustomFFmpeg& Engine;
+    ~TConsumeFormats() {
+      Engine.FOutputFormat = nullptr;
+      Engine.FInputFormat = nullptr;
+    }
+  } consume{*this};
+  const char* name = fileName.c_str();
+
+  if (FOutputFileCount >= MAX_FILES) {
+    FLastErrorText = Format("%s: too many output files (at most %d)", name, MAX_FILES);
+    return false;
+  }
+  const AVOutputFormat* format = FOutputFormat ? FOutputFormat : av::av_guess_format(nullptr, name, nullptr);
+  if (!format) {
+    FLastErrorText = Format("Unable to find a suitable output format for '%s'", name);
+    return false;
+  }
+  TPendingOutput output{*this, FOutputFileCount};
+  const int allocated = av::avformat_alloc_output_context2(&output.Context, format, nullptr, name);
+  if (allocated < 0 || !output.Context) {
+    FLastErrorText = OpenErrorText(fileName, allocated < 0 ? allocated : AVERROR(ENOMEM));
+    return false;
+  }
+  AVFormatContext* context = output.Context;
+  ApplyMuxerPrivateOptions(context, FFormatPrivateOptions);
+
+  // Which streams to create: what the muxer carries by default or the options ask for, and only
+  // kinds some input has.
+  bool useVideo = format->video_codec != AV_CODEC_ID_NONE || !FVideoCodecName.empty() || FVideoStreamCopy;
+  bool useAudio = format->audio_codec != AV_CODEC_ID_NONE || !FAudioCodecName.empty() || FAudioStreamCopy;
+  bool useSubtitle =
+      format->subtitle_codec != AV_CODEC_ID_NONE || !FSubtitleCodecName.empty() || FSubtitleStreamCopy;
+  if (FInputFileCount > 0) {
+    bool hasVideo, hasAudio, hasSubtitle;
+    try {
+      CheckInputStreamKinds(hasVideo, hasAudio, hasSubtitle);
+    } catch (const FFMpegException& e) {
+      FLastErrorText = Format("check_audio_video_sub_inputs fail: %s", e.what());
+      return false;
+    }
+    useVideo = useVideo && hasVideo;
+    useAudio = useAudio && hasAudio;
+    useSubtitle = useSubtitle && hasSubtitle;
+  }
+  if (FSubtitleDisabled) useSubtitle = false;
+
+  struct TStreamKind {
+    bool Wanted;
+    int& Disabled;
+    void (TCustomFFmpeg::*Create)(AVFormatContext*);
+    const char* Failure;
+  };
+  const TStreamKind kinds[] = {
+      {useVideo && !FVideoDisabled, FVideoDisabled, &TCustomFFmpeg::NewVideoStream, "new_video_stream fail: %s"},
+      {useAudio && !FAudioDisabled, FAudioDisabled, &TCustomFFmpeg::NewAudioStream, "new_audio_stream fail: %s"},
+      {useSubtitle, FSubtitleDisabled, &TCustomFFmpeg::NewSubtitleStream, "new_subtitle_stream fail: %s"},
+  };
+  for (const TStreamKind& kind : kinds) {
+    if (!kind.Wanted) continue;
+    try {
+      (this->*kind.Create)(context);
+    } catch (const FFMpegException& e) {
+      FLastErrorText = Format(kind.Failure, e.what());
+      return false;
+    }
+  }
+  // "vn", "an" and "sn" apply to this output only, also when they kept its stream from being made.
+  for (const TStreamKind& kind : kinds) kind.Disabled = 0;
+
+  if (FRecTimestamp != 0) SetMetadata(context, "creation_time", CreationTime(FRecTimestamp));
+  SetMetadata(context, "title", FTitle);
+  SetMetadata(context, "artist", FAuthor);
+  if (std::strcmp(format->name, "rm") == 0) SetMetadata(context, "author", FAuthor);
+  SetMetadata(context, "copyright", FCopyright);
+  SetMetadata(context, "comment", FComment);
+  SetMetadata(context, "album", FAlbum);
+  if (FYear > 0) SetMetadata(context, "date", std::to_string(FYear));
+  if (FTrack > 0) SetMetadata(context, "track", std::to_string(FTrack));
+  SetMetadata(context, "genre", FGenre);
+
+  if (NeedsNumberPattern(context) && !av::av_filename_number_test(name)) {
+    FLastErrorText = OpenErrorText(fileName, IMAGE_NUMBER_PATTERN_ERROR);
+    return false;
+  }
+
+  if (!(format->flags & AVFMT_NOFILE)) {
+    // An input is never written over.
+    for (int i = 0; i < FInputFileCount; ++i) {
+      if (FInputFiles[i]->url && SameFile(FInputFiles[i]->url, name)) {
+        FLastErrorText = Format("Could not open '%s': it is input file #%d", name, i);
+        return false;
+      }
+    }
+    if (av::avio_open(&context->pb, name, AVIO_FLAG_WRITE) < 0) {
+      FLastErrorText = Format("Could not open '%s'", name);
+      return false;
+    }
+    output.FileCreated = true;
+  }
+
+  // Muxer parameters: the mpeg-ps preload and the gif loop count where the muxer has them.
+  av::av_opt_set_int(context, "preload", static_cast<int64_t>(FMuxPreload * 1000000), AV_OPT_SEARCH_CHILDREN);
+  context->max_delay = static_cast<int>(FMuxMaxDelay * 1000000);
+  av::av_opt_set_int(context, "loop", FLoopOutput, AV_OPT_SEARCH_CHILDREN);
+  CopyGenericOptions(context, FFormatOptionContext, AV_OPT_FLAG_ENCODING_PARAM);
+
+  FOutputFiles[FOutputFileCount++] = context;
+  output.Context = nullptr;
+  return true;
+}

@@ -1,0 +1,407 @@
+// The packet loop of a run: chooses the input whose data is most needed, reads one packet, repairs
+// its timestamps and hands it to ProcessInputPacket, which decodes it (or passes it on for stream
+// copy) and feeds every output stream it is the source of. The end of the run drains decoders and
+// encoders, writes the trailers and sends the final report; a stop request ends the run the same way.
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include "FFmpeg.h"
+#include "Format.h"
+
+namespace {
+
+constexpr AVRational kMicroseconds{1, AV_TIME_BASE};
+constexpr int kMinSampleBuffer = 192000;
+
+// Where an output stream has got to, in seconds: the encoder's picture count for encoded video,
+// otherwise what the muxer has been given.
+double OutputPosition(const TOutputStreamState& ost) {
+  if (ost.EncodingNeeded && OutputType(ost) == AVMEDIA_TYPE_VIDEO) return ost.SyncOpts * av_q2d(ost.Enc->time_base);
+  const int64_t end = av::av_stream_get_end_pts(ost.Stream);
+  return end == AV_NOPTS_VALUE ? 0.0 : end * av_q2d(ost.Stream->time_base);
+}
+
+// Bytes written to an output so far (the logical position; the file size lags behind buffering).
+int64_t OutputBytes(AVFormatContext* output) {
+  if (!output || !output->pb) return 0;
+  return av::avio_seek(output->pb, 0, SEEK_CUR);
+}
+
+// The time one decoded picture covers, in microseconds.
+int64_t PictureDuration(AVFormatContext* input, const TInputStreamState& ist, AVFrame* frame) {
+  int64_t duration = 0;
+  if (frame->pkt_duration > 0) {
+    duration = av::av_rescale_q(frame->pkt_duration, ist.Stream->time_base, kMicroseconds);
+  } else {
+    const AVRational rate = av::av_guess_frame_rate(input, ist.Stream, frame);
+    if (rate.num > 0 && rate.den > 0) duration = av::av_rescale(AV_TIME_BASE, rate.den, rate.num);
+  }
+  return duration + duration * frame->repeat_pict / 2;
+}
+
+// The time one copied packet covers, in microseconds.
+int64_t PacketDuration(const TInputStreamState& ist, const AVPacket* packet) {
+  if (packet->duration > 0) return av::av_rescale_q(packet->duration, ist.Stream->time_base, kMicroseconds);
+  const AVCodecParameters* par = ist.Stream->codecpar;
+  if (par->codec_type == AVMEDIA_TYPE_AUDIO && par->sample_rate > 0)
+    return static_cast<int64_t>(AV_TIME_BASE) * par->frame_size / par->sample_rate;
+  if (par->codec_type == AVMEDIA_TYPE_VIDEO) {
+    const AVRational rate = ist.Stream->avg_frame_rate.num > 0 ? ist.Stream->avg_frame_rate : ist.Stream->r_frame_rate;
+    if (rate.num > 0 && rate.den > 0) return av::av_rescale(AV_TIME_BASE, rate.den, rate.num);
+  }
+  return 0;
+}
+
+int MaxFramesIndex(AVMediaType type) {
+  switch (type) {
+    case AVMEDIA_TYPE_VIDEO: return 0;
+    case AVMEDIA_TYPE_AUDIO: return 1;
+    case AVMEDIA_TYPE_DATA: return 2;
+    case AVMEDIA_TYPE_SUBTITLE: return 3;
+    default: return -1;
+  }
+}
+
+// Releases a decoded subtitle however its use ends.
+struct TSubtitleGuard {
+  AVSubtitle* Subtitle;
+  ~TSubtitleGuard() { av::avsubtitle_free(Subtitle); }
+};
+
+}  // namespace
+
+void TCustomFFmpeg::RunPacketLoop(TTranscodeRun& run) {
+  AVPacket* packet = run.Packet;
+  while (!FStopRequested) {
+    // The input that feeds the output lagging furthest behind (or, with "isync", the input furthest behind).
+    double iptsMin = 1e100, optsMin = 1e100;
+    int chosen = -1;
+    for (const TOutputStreamState& ost : run.OutputStreams) {
+      const TInputStreamState& ist = run.InputStreams[ost.SourceIndex];
+      const double opts = OutputPosition(ost);
+      const double ipts = static_cast<double>(ist.Pts);
+      if (!run.InputFiles[ist.FileIndex].EofReached) {
+        if (ipts < iptsMin) {
+          iptsMin = ipts;
+          if (FInputSync) chosen = ist.FileIndex;
+        }
+        if (opts < optsMin) {
+          optsMin = opts;
+          if (!FInputSync) chosen = ist.FileIndex;
+        }
+      }
+      const int limit = MaxFramesIndex(OutputType(ost));
+      if (limit >= 0 && ost.FrameNumber >= FMaxFrames[limit]) {
+        chosen = -1;
+        break;
+      }
+    }
+    if (chosen < 0) break;
+    if (FRecordingTime / 1000000.0 <= optsMin) break;
+    if (FLimitFileSize != 0 && OutputBytes(FOutputFiles[0]) > FLimitFileSize) break;
+
+    TInputFileState& file = run.InputFiles[chosen];
+    AVFormatContext* input = FInputFiles[chosen];
+    const int read = av::av_read_frame(input, packet);
+    if (read == AVERROR(EAGAIN)) {
+      av::av_usleep(10000);
+      continue;
+    }
+    if (read < 0) {
+      file.EofReached = 1;
+      if (FShortest) break;
+      continue;
+    }
+    if (FPacketDump && packet->stream_index < static_cast<int>(input->nb_streams))
+      av::av_pkt_dump_log2(nullptr, AV_LOG_DEBUG, packet, FHexDump, input->streams[packet->stream_index]);
+
+    const int index = packet->stream_index;
+    const int position = file.FirstStream + index;
+    if (index < file.StreamCount && !run.InputStreams[position].Discard) {
+      TInputStreamState& ist = run.InputStreams[position];
+      const AVRational timeBase = ist.Stream->time_base;
+      const int64_t offset = av::av_rescale_q(FInputTsOffsets[ist.FileIndex], kMicroseconds, timeBase);
+      if (packet->dts != AV_NOPTS_VALUE) packet->dts += offset;
+      if (packet->pts != AV_NOPTS_VALUE) packet->pts += offset;
+      const double scale = index < MAX_STREAMS ? FInputTsScales[chosen][index] : 0.0;
+      if (scale != 0.0) {
+        if (packet->pts != AV_NOPTS_VALUE) packet->pts = std::llrint(packet->pts * scale);
+        if (packet->dts != AV_NOPTS_VALUE) packet->dts = std::llrint(packet->dts * scale);
+      }
+
+      // A jump in the input's timestamps moves the input's offset so the output stays continuous.
+      // Subtitle streams are sparse: their gaps are not discontinuities.
+      const AVMediaType type = ist.Stream->codecpar->codec_type;
+      const bool continuous = type == AVMEDIA_TYPE_VIDEO || type == AVMEDIA_TYPE_AUDIO;
+      if (continuous && packet->dts != AV_NOPTS_VALUE && ist.NextPts != AV_NOPTS_VALUE && !FCopyTimestamps) {
+        const int64_t packetDts = av::av_rescale_q(packet->dts, timeBase, kMicroseconds);
+        const int64_t delta = packetDts - ist.NextPts;
+        if (std::llabs(delta) > FDtsDeltaThreshold * 1000000.0 || packetDts + 1 < ist.Pts) {
+          FInputTsOffsets[ist.FileIndex] -= delta;
+          if (FVerbose > 2)
+            LogF(1, "timestamp discontinuity %lld, new offset= %lld", static_cast<long long>(delta),
+                 static_cast<long long>(FInputTsOffsets[ist.FileIndex]));
+          const int64_t shift = av::av_rescale_q(delta, kMicroseconds, timeBase);
+          packet->dts -= shift;
+          if (packet->pts != AV_NOPTS_VALUE) packet->pts -= shift;
+        }
+      }
+
+      const int result = ProcessInputPacket(run, ist, position, packet);
+      av::av_packet_unref(packet);
+      if (result < 0) {
+        if (FVerbose >= 0) LogF(1, "Error while decoding stream #%d.%d", ist.FileIndex, ist.StreamIndex);
+        continue;
+      }
+    }
+    av::av_packet_unref(packet);
+
+    const int64_t now = av::av_gettime_relative();
+    if (now - run.LastReportTime > FProgressInterval) {
+      run.LastReportTime = now;
+      ReportProgress(run, false);
+    }
+  }
+}
+
+void TCustomFFmpeg::EndRun(TTranscodeRun& run) {
+  for (size_t p = 0; p < run.InputStreams.size(); ++p) {
+    TInputStreamState& ist = run.InputStreams[p];
+    if (ist.DecodingNeeded && ProcessInputPacket(run, ist, static_cast<int>(p), nullptr) < 0 && FVerbose >= 0)
+      LogF(1, "Error while decoding stream #%d.%d", ist.FileIndex, ist.StreamIndex);
+  }
+
+  int trailerError = 0;
+  for (int i = 0; i < FOutputFileCount; ++i) {
+    const int result = av::av_write_trailer(FOutputFiles[i]);
+    if (result < 0 && trailerError == 0) trailerError = result;
+  }
+  ReportProgress(run, true);
+
+  for (TOutputStreamState& ost : run.OutputStreams)
+    if (ost.EncodingNeeded) CloseEncoder(ost);
+  for (TInputStreamState& ist : run.InputStreams)
+    if (ist.DecodingNeeded) CloseDecoder(ist);
+  // A trailer that could not be written leaves a broken file: the run has failed.
+  if (trailerError < 0) throw FFMpegException(OpenErrorText("av_write_trailer()", trailerError));
+
+  FFinished = !FStopRequested;
+  FreeRunTables(run);
+}
+
+int TCustomFFmpeg::ProcessInputPacket(TTranscodeRun& run, TInputStreamState& ist, int position, AVPacket* packet) {
+  if (ist.NextPts == AV_NOPTS_VALUE) ist.NextPts = ist.Pts;
+  if (packet && packet->dts != AV_NOPTS_VALUE)
+    ist.Pts = ist.NextPts = av::av_rescale_q(packet->dts, ist.Stream->time_base, kMicroseconds);
+
+  if (packet) {
+    // Copied outputs take the packet as it came; a stream that is not decoded keeps its clock here.
+    if (!ist.DecodingNeeded) {
+      ist.Pts = ist.NextPts;
+      ist.NextPts += PacketDuration(ist, packet);
+      EmulateRate(ist);
+    }
+    if (FStartTime == 0 || ist.Pts >= FStartTime)
+      for (TOutputStreamState& ost : run.OutputStreams)
+        if (ost.SourceIndex == position && !ost.EncodingNeeded) CopyPacket(run, ost, ist, packet);
+  }
+
+  if (ist.DecodingNeeded) {
+    int result;
+    switch (ist.Stream->codecpar->codec_type) {
+      case AVMEDIA_TYPE_AUDIO:
+      case AVMEDIA_TYPE_VIDEO:
+        result = DecodePackets(run, ist, position, packet);
+        break;
+      case AVMEDIA_TYPE_SUBTITLE:
+        result = DecodeSubtitle(run, ist, position, packet);
+        break;
+      default:
+        result = -1;
+    }
+    if (result < 0) return result;
+  }
+  if (!packet) FlushEncoders(run, position);
+  return 0;
+}
+
+// One packet in (none: the end-of-stream flush), every frame the decoder gives back out.
+int TCustomFFmpeg::DecodePackets(TTranscodeRun& run, TInputStreamState& ist, int position, AVPacket* packet) {
+  if (packet && packet->size == 0) return 0;
+  AVCodecContext* dec = ist.Dec;
+  const int sent = av::avcodec_send_packet(dec, packet);
+  if (sent < 0 && !(sent == AVERROR_EOF && !packet)) return -1;
+
+  AVFrame* frame = run.Frame;
+  const bool video = ist.Stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
+  for (int frames = 0;; ++frames) {
+    const int received = av::avcodec_receive_frame(dec, frame);
+    if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) break;
+    if (received < 0) return -1;
+    ist.Pts = ist.NextPts;
+    if (frames > 0 && packet && FVerbose > 0) LogF(0, "Multiple frames in a packet from stream %d", packet->stream_index);
+
+    int sampleBytes = 0;
+    if (video) {
+      ist.NextPts += PictureDuration(FInputFiles[ist.FileIndex], ist, frame);
+    } else {
+      sampleBytes = ConvertSamples(ist, frame);
+      if (sampleBytes < 0) {
+        av::av_frame_unref(frame);
+        return -1;
+      }
+      ist.NextPts += static_cast<int64_t>(frame->nb_samples) * AV_TIME_BASE / frame->sample_rate;
+      if (FAudioVolume != 256) ApplyVolume(sampleBytes / 2);
+    }
+    EmulateRate(ist);
+    if (FStartTime == 0 || ist.Pts >= FStartTime)
+      FeedOutputs(run, ist, position, video ? frame : nullptr, sampleBytes, nullptr, AV_NOPTS_VALUE);
+    av::av_frame_unref(frame);
+  }
+  return 0;
+}
+
+// Subtitles never go through avcodec_send_packet: the subtitle decoders have their own call.
+int TCustomFFmpeg::DecodeSubtitle(TTranscodeRun& run, TInputStreamState& ist, int position, AVPacket* packet) {
+  if (!packet || packet->size == 0) return 0;
+  AVSubtitle subtitle{};
+  int got = 0;
+  if (av::avcodec_decode_subtitle2(ist.Dec, &subtitle, &got, packet) < 0) return -1;
+  if (!got) return 0;
+  TSubtitleGuard guard{&subtitle};
+  // A DVB page carries only a time-out (often 30 s); the container's cue duration, when it is
+  // shorter, is when the subtitle really ends.
+  if (packet->duration > 0) {
+    const int64_t shown = av::av_rescale_q(packet->duration, ist.Stream->time_base, AVRational{1, 1000});
+    const int64_t end = static_cast<int64_t>(subtitle.start_display_time) + shown;
+    if (end < subtitle.end_display_time) subtitle.end_display_time = static_cast<uint32_t>(end);
+  }
+  ist.Pts = ist.NextPts;
+  if (FStartTime == 0 || ist.Pts >= FStartTime) FeedOutputs(run, ist, position, nullptr, 0, &subtitle, packet->pts);
+  return 0;
+}
+
+void TCustomFFmpeg::FeedOutputs(TTranscodeRun& run, TInputStreamState& ist, int position, AVFrame* picture,
+                                int sampleBytes, AVSubtitle* subtitle, int64_t subtitlePts) {
+  for (TOutputStreamState& ost : run.OutputStreams) {
+    if (ost.SourceIndex != position || !ost.EncodingNeeded) continue;
+    AVFormatContext* output = FOutputFiles[ost.FileIndex];
+    switch (OutputType(ost)) {
+      case AVMEDIA_TYPE_AUDIO:
+        OutputAudio(output, ost, ist, FSamples, sampleBytes);
+        break;
+      case AVMEDIA_TYPE_VIDEO: {
+        int frameSize = 0;
+        OutputVideo(output, ost, ist, picture, frameSize);
+        if (!FVStatsFileName.empty() && frameSize != 0) WriteVideoStats(output, ost, frameSize);
+        break;
+      }
+      case AVMEDIA_TYPE_SUBTITLE:
+        OutputSubtitle(output, ost, ist, subtitle, subtitlePts);
+        break;
+      default:
+        throw FFMpegException("invalid codec_type");
+    }
+  }
+}
+
+// Converts a decoded audio frame to interleaved signed 16-bit samples in FSamples; returns the bytes.
+int TCustomFFmpeg::ConvertSamples(TInputStreamState& ist, AVFrame* frame) {
+  const int channels = frame->ch_layout.nb_channels;
+  if (channels <= 0 || frame->sample_rate <= 0 || frame->nb_samples < 0 || frame->format < 0) return -1;
+  if (!ist.SampleConverter || frame->format != ist.ConverterFormat || frame->sample_rate != ist.ConverterRate ||
+      av::av_channel_layout_compare(&frame->ch_layout, &ist.ConverterLayout) != 0) {
+    av::swr_free(&ist.SampleConverter);
+    av::av_channel_layout_uninit(&ist.ConverterLayout);
+    const auto format = static_cast<AVSampleFormat>(frame->format);
+    if (av::swr_alloc_set_opts2(&ist.SampleConverter, &frame->ch_layout, AV_SAMPLE_FMT_S16, frame->sample_rate,
+                                &frame->ch_layout, format, frame->sample_rate, 0, nullptr) < 0 ||
+        av::swr_init(ist.SampleConverter) < 0 ||
+        av::av_channel_layout_copy(&ist.ConverterLayout, &frame->ch_layout) < 0) {
+      av::swr_free(&ist.SampleConverter);
+      return -1;
+    }
+    ist.ConverterFormat = frame->format;
+    ist.ConverterRate = frame->sample_rate;
+  }
+
+  const int64_t bytes = static_cast<int64_t>(frame->nb_samples) * 2 * channels;
+  if (bytes > INT_MAX / 2) return -1;
+  const size_t needed = static_cast<size_t>(std::max<int64_t>(bytes, kMinSampleBuffer));
+  if (FSamplesSize < needed) {
+    auto* grown = static_cast<uint8_t*>(av::av_fast_realloc(FSamples, &FSamplesSize, needed));
+    if (!grown) return -1;
+    FSamples = grown;
+  }
+  uint8_t* out[1] = {FSamples};
+  const int converted = av::swr_convert(ist.SampleConverter, out, frame->nb_samples,
+                                        const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
+  return converted < 0 ? -1 : converted * 2 * channels;
+}
+
+// Scales the decoded samples by FAudioVolume / 256, rounding down and clamping to 16 bits.
+void TCustomFFmpeg::ApplyVolume(int sampleCount) {
+  auto* samples = reinterpret_cast<int16_t*>(FSamples);
+  for (int i = 0; i < sampleCount; ++i) {
+    const int value = (samples[i] * FAudioVolume + 128) >> 8;
+    samples[i] = static_cast<int16_t>(std::clamp(value, -32768, 32767));
+  }
+}
+
+// With "re", data is released no faster than its own clock: the stream's time since the start of
+// the run is compared with the wall clock, and gaps of more than 50 ms are waited for.
+void TCustomFFmpeg::EmulateRate(TInputStreamState& ist) {
+  if (!ist.RateEmulation) return;
+  int64_t wait = ist.Pts - (av::av_gettime_relative() - ist.RateEmuStart);
+  if (wait > 50000)
+    while (wait > 0 && !FStopRequested) {
+      av::av_usleep(static_cast<unsigned>(std::min<int64_t>(wait, 100000)));
+      wait = ist.Pts - (av::av_gettime_relative() - ist.RateEmuStart);
+    }
+  ist.RateEmuFrames += 1;
+}
+
+void TCustomFFmpeg::CopyPacket(TTranscodeRun& run, TOutputStreamState& ost, TInputStreamState& ist,
+                               const AVPacket* packet) {
+  // A copy starts at a key frame: what comes before it cannot be decoded.
+  if (ost.FrameNumber == 0 && !(packet->flags & AV_PKT_FLAG_KEY)) return;
+  const AVMediaType type = ist.Stream->codecpar->codec_type;
+  if (type == AVMEDIA_TYPE_AUDIO) {
+    FAudioSize += packet->size;
+  } else if (type == AVMEDIA_TYPE_VIDEO) {
+    FVideoSize += packet->size;
+    ost.SyncOpts += 1;
+  }
+
+  AVPacket* out = run.OutPacket;
+  if (av::av_packet_ref(out, packet) < 0) throw FFMpegException("av_malloc fail");
+  const AVRational in = ist.Stream->time_base;
+  const AVRational target = ost.Stream->time_base;
+  out->stream_index = ost.StreamIndex;
+  out->pts = packet->pts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : av::av_rescale_q(packet->pts, in, target);
+  out->dts = packet->dts == AV_NOPTS_VALUE ? av::av_rescale_q(ist.Pts, kMicroseconds, target)
+                                           : av::av_rescale_q(packet->dts, in, target);
+  out->duration = av::av_rescale_q(packet->duration, in, target);
+  out->pos = -1;
+  WritePacket(FOutputFiles[ost.FileIndex], out, ost);
+  av::av_packet_unref(out);
+  ost.FrameNumber += 1;
+}
+
+void TCustomFFmpeg::FlushEncoders(TTranscodeRun& run, int position) {
+  for (TOutputStreamState& ost : run.OutputStreams) {
+    if (ost.SourceIndex != position || !ost.EncodingNeeded) continue;
+    AVFormatContext* output = FOutputFiles[ost.FileIndex];
+    switch (OutputType(ost)) {
+      case AVMEDIA_TYPE_VIDEO:
+        FlushVideoEncoder(output, ost);
+        break;
+      case AVMEDIA_TYPE_AUDIO:
+        FlushAudioEncoder(output, ost);
+        break;
+      default:
+        break;
+    }
+  }
+}

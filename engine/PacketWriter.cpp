@@ -1,0 +1,49 @@
+// The single exit of every packet a run produces: the output stream's bitstream-filter chain, then
+// the muxer with interleaving. Packets arrive with timestamps in the output stream's time base.
+#include "FFmpeg.h"
+#include "Format.h"
+
+void TCustomFFmpeg::WritePacket(AVFormatContext* output, AVPacket* packet, TOutputStreamState& ost) {
+  AVBSFContext* filters = ost.StreamIndex < MAX_STREAMS ? FBitstreamFilters[ost.FileIndex][ost.StreamIndex] : nullptr;
+  if (!filters) {
+    WriteMuxedPacket(output, packet, ost);
+    return;
+  }
+  auto logFailure = [&](int error) {
+    const char* codec = ost.EncodingNeeded && ost.Enc && ost.Enc->codec ? ost.Enc->codec->name : "copy";
+    Log(0, OpenErrorText(Format("%s failed for stream %d, codec %s", filters->filter->name, packet->stream_index, codec),
+                         error));
+  };
+  // A filter that refuses the packet leaves it unfiltered.
+  int result = av::av_bsf_send_packet(filters, packet);
+  if (result < 0) {
+    logFailure(result);
+    WriteMuxedPacket(output, packet, ost);
+    return;
+  }
+  const int streamIndex = ost.StreamIndex;
+  while ((result = av::av_bsf_receive_packet(filters, packet)) >= 0) {
+    packet->stream_index = streamIndex;
+    WriteMuxedPacket(output, packet, ost);
+  }
+  if (result != AVERROR(EAGAIN) && result != AVERROR_EOF) logFailure(result);
+}
+
+void TCustomFFmpeg::WriteMuxedPacket(AVFormatContext* output, AVPacket* packet, TOutputStreamState& ost) {
+  // The muxer refuses a dts that does not rise (or, for non-strict muxers, that falls); a damaged
+  // input can have one, so it is moved just past the previous one.
+  const int flags = output->oformat->flags;
+  if (packet->dts != AV_NOPTS_VALUE && ost.LastDts != AV_NOPTS_VALUE && !(flags & AVFMT_NOTIMESTAMPS)) {
+    const int64_t least = (flags & AVFMT_TS_NONSTRICT) ? ost.LastDts : ost.LastDts + 1;
+    if (packet->dts < least) {
+      if (FVerbose > 1)
+        LogF(2, "Non-monotonic dts %lld in output stream #%d.%d, changed to %lld",
+             static_cast<long long>(packet->dts), ost.FileIndex, ost.StreamIndex, static_cast<long long>(least));
+      if (packet->pts != AV_NOPTS_VALUE && packet->pts >= packet->dts) packet->pts = std::max(packet->pts, least);
+      packet->dts = least;
+    }
+  }
+  if (packet->dts != AV_NOPTS_VALUE) ost.LastDts = packet->dts;
+  const int result = av::av_interleaved_write_frame(output, packet);
+  if (result < 0) throw FFMpegException(OpenErrorText("av_interleaved_write_frame()", result));
+}
