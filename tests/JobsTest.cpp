@@ -8,7 +8,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <filesystem>
+#include <functional>
 #include <set>
+#include <thread>
 
 #include "FFmpegComponent.h"
 #include "FFmpegThread.h"
@@ -91,9 +94,12 @@ class JobsTest : public testmedia::TMediaTest {
     });
   }
 
-  // A job converting the test clip; without an output it ends at once when started.
-  int AddJob(bool withOutput) {
-    const int index = Component.AddInputFile(Clip("avi_mpeg4_mp3"));
+  // A job converting the test clip; without an output it ends at once when started. In real time it
+  // takes about as long as the clip lasts.
+  int AddJob(bool withOutput, bool realTime = false) {
+    TInputOptions input;
+    if (realTime) input.ExtraOptions = "re";
+    const int index = Component.AddInputFile(Clip("avi_mpeg4_mp3"), &input);
     EXPECT_GE(index, 0) << Component.LastErrorText();
     if (withOutput) {
       EXPECT_TRUE(Component.SetOutputFile(index, Scratch(Format("out%d.avi", index)))) << Component.LastErrorText();
@@ -110,6 +116,28 @@ class JobsTest : public testmedia::TMediaTest {
     EXPECT_TRUE(terminations.back().Finished);
     EXPECT_FALSE(terminations.back().Exception);
     EXPECT_EQ(terminations.back().Text, "");
+  }
+
+  bool WaitFor(const std::function<bool(const std::vector<TJobEvent>&)>& condition) {
+    std::unique_lock lock(FMutex);
+    return FChanged.wait_for(lock, 60s, [&] { return condition(FEvents); });
+  }
+
+  static bool HasProgress(const std::vector<TJobEvent>& events, int index) {
+    return std::any_of(events.begin(), events.end(),
+                       [index](const TJobEvent& e) { return e.Kind == kProgress && e.Index == index; });
+  }
+
+  int LastFrameNumber() {
+    int frame = 0;
+    for (const TJobEvent& event : Events())
+      if (event.Kind == kProgress) frame = event.FrameNumber;
+    return frame;
+  }
+
+  int ProgressCount() {
+    const auto events = Events();
+    return static_cast<int>(std::count_if(events.begin(), events.end(), [](const TJobEvent& e) { return e.Kind == kProgress; }));
   }
 
   ZUVerivERO Component;
@@ -169,13 +197,19 @@ TEST_F(JobsTest, JobsEndingAtOnceEachTerminateOnceInOrder) {
 TEST_F(JobsTest, WithoutWorkersJobsStartFromTheDispatcherOnTheCallingThread) {
   TQueueDispatcher dispatcher;
   Component.SetDispatcher(&dispatcher);
-  for (int i = 0; i < 3; ++i) AddJob(false);
+  for (int i = 0; i < 3; ++i) AddJob(true);
+  // Jobs on the calling thread cannot be paused: a pause from inside the run changes nothing.
+  Component.OnProgress = [this](int, int, int, int, float, float, int64_t, int) { Component.PauseAll(); };
   Component.StartConversion(0);
   EXPECT_TRUE(Terminations().empty());  // the first job waits for its timer
   EXPECT_EQ(dispatcher.Waiting(), 1u);
   ASSERT_TRUE(dispatcher.PumpUntil([this] { return AllDone(); }, 60s));
   ExpectTerminationsInOrder(3);
-  for (const TJobEvent& event : Terminations()) EXPECT_EQ(event.Thread, CurrentThreadId());
+  for (const TJobEvent& event : Terminations()) {
+    EXPECT_EQ(event.Thread, CurrentThreadId());
+    EXPECT_TRUE(event.Finished);
+    EXPECT_FALSE(event.Exception) << event.Text;
+  }
   // The job is over: a line from this thread belongs to no job.
   av::av_log(nullptr, AV_LOG_ERROR, "after the run\n");
   const auto events = Events();
@@ -272,4 +306,114 @@ TEST_F(JobsTest, RemovingAJobRenumbersTheOthers) {
   Component.StartConversion(1);
   ASSERT_TRUE(WaitAllDone());
   ExpectTerminationsInOrder(2);
+}
+
+TEST_F(JobsTest, OneWorkerRunsThreeJobsOneAfterAnother) {
+  for (int i = 0; i < 3; ++i) AddJob(true);
+  Component.StartConversion(1);
+  ASSERT_TRUE(WaitAllDone());
+  ExpectTerminationsInOrder(3);
+  // Every event of a job comes after the termination of the job before it.
+  int running = 0;
+  for (const TJobEvent& event : Events()) {
+    if (event.Index < 0) continue;
+    EXPECT_EQ(event.Index, running) << event.Kind << " " << event.Text;
+    if (event.Kind == kTerminate) {
+      EXPECT_TRUE(event.Finished);
+      EXPECT_FALSE(event.Exception) << event.Text;
+      EXPECT_EQ(event.Text, "");
+      ++running;
+    }
+  }
+  EXPECT_TRUE(HasProgress(Events(), 2));
+  for (int i = 0; i < 3; ++i) EXPECT_GT(std::filesystem::file_size(Scratch(Format("out%d.avi", i))), 0u);
+}
+
+TEST_F(JobsTest, TwoWorkersRunTwoJobsAtOnce) {
+  for (int i = 0; i < 3; ++i) AddJob(true, true);
+  Component.StartConversion(2);
+  ASSERT_TRUE(WaitAllDone());
+  const auto terminations = Terminations();
+  ASSERT_EQ(terminations.size(), 4u);
+  EXPECT_EQ((std::set<int>{terminations[0].Index, terminations[1].Index}), (std::set<int>{0, 1}));
+  EXPECT_EQ(terminations[2].Index, 2);
+  EXPECT_EQ(terminations[3].Index, -1);
+  // Jobs 0 and 1 both report progress before either ends; job 2 waits for one of them to end.
+  bool firstEnded = false;
+  bool progressedBeforeAnEnd[2] = {};
+  for (const TJobEvent& event : Events()) {
+    if (event.Kind == kTerminate) firstEnded = true;
+    if (event.Kind == kProgress && event.Index < 2 && !firstEnded) progressedBeforeAnEnd[event.Index] = true;
+    if (event.Index == 2) {
+      EXPECT_TRUE(firstEnded);
+    }
+  }
+  EXPECT_TRUE(progressedBeforeAnEnd[0]);
+  EXPECT_TRUE(progressedBeforeAnEnd[1]);
+}
+
+TEST_F(JobsTest, StopAllDuringTheFirstOfThree) {
+  for (int i = 0; i < 3; ++i) AddJob(true, true);
+  Component.StartConversion(1);
+  ASSERT_TRUE(WaitFor([](const auto& events) { return HasProgress(events, 0); }));
+  Component.StopAll();
+  ASSERT_TRUE(WaitAllDone());
+  // One termination each, in whatever order the stopped run and the termination threads end.
+  const auto terminations = Terminations();
+  ASSERT_EQ(terminations.size(), 4u);
+  std::set<int> indices;
+  for (int i = 0; i < 3; ++i) {
+    const TJobEvent& event = terminations[i];
+    indices.insert(event.Index);
+    EXPECT_FALSE(event.Finished);
+    EXPECT_FALSE(event.Exception) << event.Text;
+    if (event.Index > 0) {
+      EXPECT_NE(event.Thread, CurrentThreadId());
+    }
+  }
+  EXPECT_EQ(indices, (std::set<int>{0, 1, 2}));
+  EXPECT_EQ(terminations[3].Index, -1);
+  EXPECT_FALSE(HasProgress(Events(), 1));
+  EXPECT_FALSE(HasProgress(Events(), 2));
+  // The stopped job's file was finished normally; the others never ran and leave nothing behind.
+  EXPECT_GT(std::filesystem::file_size(Scratch("out0.avi")), 0u);
+  Component.ClearJobs();
+  EXPECT_FALSE(std::filesystem::exists(Scratch("out1.avi")));
+}
+
+TEST_F(JobsTest, PauseHoldsTheJobStillUntilResumed) {
+  AddJob(true, true);
+  Component.StartConversion(1);
+  ASSERT_TRUE(WaitFor([](const auto& events) { return HasProgress(events, 0); }));
+  Component.PauseAll();
+  std::this_thread::sleep_for(500ms);  // the worker reaches its next pause point
+  const int progressAtPause = ProgressCount();
+  const int frameAtPause = LastFrameNumber();
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(ProgressCount(), progressAtPause);
+  EXPECT_EQ(LastFrameNumber(), frameAtPause);
+  EXPECT_TRUE(Terminations().empty());
+  // A line from this thread while a worker runs belongs to no job.
+  av::av_log(nullptr, AV_LOG_ERROR, "from the main thread\n");
+  EXPECT_EQ(Events().back().Text, "from the main thread");
+  EXPECT_EQ(Events().back().Index, -1);
+  Component.ResumeAll();
+  ASSERT_TRUE(WaitAllDone());
+  const auto terminations = Terminations();
+  ASSERT_EQ(terminations.size(), 2u);
+  EXPECT_TRUE(terminations[0].Finished);
+  EXPECT_GT(LastFrameNumber(), frameAtPause);
+}
+
+TEST_F(JobsTest, StopWakesAPausedJob) {
+  AddJob(true, true);
+  Component.StartConversion(1);
+  ASSERT_TRUE(WaitFor([](const auto& events) { return HasProgress(events, 0); }));
+  Component.PauseAll();
+  Component.StopAll();
+  ASSERT_TRUE(WaitAllDone());
+  const auto terminations = Terminations();
+  ASSERT_EQ(terminations.size(), 2u);
+  EXPECT_FALSE(terminations[0].Finished);
+  EXPECT_FALSE(terminations[0].Exception) << terminations[0].Text;
 }
