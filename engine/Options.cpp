@@ -205,15 +205,6 @@ void HandleFrameSize(TCustomFFmpeg& engine, const std::string&, const std::strin
   if (width % 2 != 0 || height % 2 != 0) throw FFMpegException("Frame size must be a multiple of 2");
 }
 
-// "ar" and "ac" set the sample rate and channel count output creation gives the audio encoder (as a
-// generic codec option alone they would be overwritten there); they stay generic options too.
-void HandleAudioFormat(TCustomFFmpeg& engine, const std::string& name, const std::string& value) {
-  if (value.empty()) return;
-  const int number = StrToInt(value);
-  if (number > 0) (name == "ar" ? engine.FAudioSampleRate : engine.FAudioChannels) = number;
-  engine.SetGenericOption(name, value);
-}
-
 void HandleAspect(TCustomFFmpeg& engine, const std::string&, const std::string& value) {
   if (value.empty()) return;
   double ratio = 0.0;
@@ -510,8 +501,6 @@ const TOptionRow kOptionTable[] = {
     {"ab", kHandler, {}, HandleBitRate},
     {"r", kHandler, {}, HandleFrameRate},
     {"s", kHandler, {}, HandleFrameSize},
-    {"ar", kHandler, {}, HandleAudioFormat},
-    {"ac", kHandler, {}, HandleAudioFormat},
     {"aspect", kHandler, {}, HandleAspect},
     {"pix_fmt", kHandler, {}, HandlePixelFormat},
     {"croptop", kHandler, {}, HandleCrop},
