@@ -236,6 +236,18 @@ TEST_F(InputFileTest, TotalDurationIsTheLongestInput) {
   EXPECT_EQ(Engine.FInputFileCount, 2);
 }
 
+TEST_F(InputFileTest, ProgramIdDiscardsTheOtherPrograms) {
+  const std::string path = Custom("programs.ts", {.VideoEncoder = "mpeg2video", .DurationSeconds = 0.2});
+  for (const int wanted : {1, 2}) {
+    Engine.FProgramID = wanted;
+    ASSERT_TRUE(Engine.OpenInputFile(path)) << Engine.FLastErrorText;
+    const AVFormatContext* input = Engine.FInputFiles[Engine.FInputFileCount - 1];
+    ASSERT_EQ(input->nb_programs, 1u);
+    EXPECT_EQ(input->programs[0]->id, 1);  // the muxer's default service id
+    EXPECT_EQ(input->programs[0]->discard == AVDISCARD_ALL, wanted != 1) << wanted;
+  }
+}
+
 TEST_F(InputFileTest, TimestampOffsetIsKeptWithCopiedTimestamps) {
   Engine.FInputTsOffset = 2000000;
   Engine.FCopyTimestamps = true;
