@@ -136,10 +136,12 @@ void WriteWithEmptyPackets(const std::string& source, const std::string& target)
     packet->stream_index = 0;
     const int64_t pts = packet->pts;
     ASSERT_GE(av::av_write_frame(output, packet), 0);
+    av::av_packet_unref(packet);
     ASSERT_GE(av::av_new_packet(empty, 0), 0);
     empty->pts = empty->dts = pts + 1;
     empty->flags = AV_PKT_FLAG_KEY;
     ASSERT_GE(av::av_write_frame(output, empty), 0);
+    av::av_packet_unref(empty);
   }
   ASSERT_GE(av::av_write_trailer(output), 0);
   av::av_packet_free(&packet);
