@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <sys/resource.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -144,20 +145,14 @@ class JobsTest : public testmedia::TMediaTest {
     return static_cast<int>(std::count_if(events.begin(), events.end(), [](const TJobEvent& e) { return e.Kind == kProgress; }));
   }
 
-  ZUVerivERO Component;
   std::mutex FMutex;
   std::condition_variable FChanged;
   std::vector<TJobEvent> FEvents;
+  ZUVerivERO Component;  // last: destroyed first, while its event handlers can still record
 };
 
-// Threads of this process.
-int ThreadCount() {
-  return static_cast<int>(std::distance(std::filesystem::directory_iterator("/proc/self/task"),
-                                        std::filesystem::directory_iterator()));
-}
-
-// Whether some thread of this process is blocked reading the file at path.
-bool SomeThreadBlockedReading(const std::string& path) {
+// The thread of this process that is blocked reading the file at path, or 0.
+unsigned long ThreadBlockedReading(const std::string& path) {
   for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
     std::ifstream syscall(task.path() / "syscall");
     long number = -1;
@@ -166,10 +161,12 @@ bool SomeThreadBlockedReading(const std::string& path) {
     std::error_code error;
     const auto target =
         std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(std::stol(fd, nullptr, 16)), error);
-    if (!error && target == path) return true;
+    if (!error && target == path) return std::stoul(task.path().filename().string());
   }
-  return false;
+  return 0;
 }
+
+bool ThreadAlive(unsigned long id) { return std::filesystem::exists("/proc/self/task/" + std::to_string(id)); }
 
 }  // namespace
 
@@ -267,7 +264,7 @@ TEST_F(JobsTest, WorkerRunsAtTheThreadPriority) {
   const std::pair<TConvertPriority, int> cases[] = {{tpLowest, 10}, {tpLower, 5}};
   for (const auto& [priority, niceness] : cases) {
     Component.ClearJobs();
-    int seen = -100;
+    std::atomic<int> seen = -100;
     Component.OnTerminate = [&seen](int index, bool, bool, const std::string&) {
       if (index >= 0) seen = getpriority(PRIO_PROCESS, static_cast<id_t>(CurrentThreadId()));
     };
@@ -278,7 +275,7 @@ TEST_F(JobsTest, WorkerRunsAtTheThreadPriority) {
     EXPECT_EQ(seen, niceness);
   }
   Component.ClearJobs();
-  int policy = -1;
+  std::atomic<int> policy = -1;
   Component.OnTerminate = [&policy](int index, bool, bool, const std::string&) {
     if (index >= 0) policy = sched_getscheduler(0);
   };
@@ -456,7 +453,6 @@ TEST_F(JobsTest, RemovingAJobWhoseWorkerIsBlockedLeavesTheJobToTheWorker) {
   }
   const std::string pipe = Scratch("input.fifo");
   ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-  const int threadsBefore = ThreadCount();
 
   std::mutex releaseMutex;
   std::condition_variable releaseChanged;
@@ -487,21 +483,27 @@ TEST_F(JobsTest, RemovingAJobWhoseWorkerIsBlockedLeavesTheJobToTheWorker) {
   };
 
   const int index = Component.AddInputFile(pipe);
-  if (index < 0) release();
-  ASSERT_EQ(index, 0) << Component.LastErrorText();
-  ASSERT_TRUE(Component.SetOutputFile(index, Scratch("from-pipe.avi"))) << Component.LastErrorText();
+  if (index < 0 || !Component.SetOutputFile(index, Scratch("from-pipe.avi"))) {
+    release();
+    FAIL() << Component.LastErrorText();
+  }
   Component.StartConversion(1);
-  for (int wait = 0; wait < 6000 && !SomeThreadBlockedReading(pipe); ++wait) std::this_thread::sleep_for(10ms);
-  ASSERT_TRUE(SomeThreadBlockedReading(pipe));
+  unsigned long worker = 0;
+  for (int wait = 0; wait < 6000 && (worker = ThreadBlockedReading(pipe)) == 0; ++wait)
+    std::this_thread::sleep_for(10ms);
+  if (worker == 0) {
+    release();
+    FAIL() << "the worker never blocked on the pipe";
+  }
 
   Component.RemoveJob(0);  // the worker does not end: this returns after about a second
   EXPECT_EQ(Component.JobCount(), 0);
-  EXPECT_TRUE(SomeThreadBlockedReading(pipe));
+  EXPECT_EQ(ThreadBlockedReading(pipe), worker);
 
   release();
   // The worker sees the stop, finishes the file and ends; its termination goes to nobody.
-  for (int wait = 0; wait < 6000 && ThreadCount() > threadsBefore; ++wait) std::this_thread::sleep_for(10ms);
-  EXPECT_EQ(ThreadCount(), threadsBefore);
+  for (int wait = 0; wait < 6000 && ThreadAlive(worker); ++wait) std::this_thread::sleep_for(10ms);
+  EXPECT_FALSE(ThreadAlive(worker));
   EXPECT_TRUE(Terminations().empty());
   EXPECT_GT(std::filesystem::file_size(Scratch("from-pipe.avi")), 0u);
 }
