@@ -86,9 +86,8 @@ TEST_P(ReencodeTest, ReencodedClipKeepsItsPicturesAndLength) {
   ASSERT_EQ(out.Error, "");
   ASSERT_EQ(out.CountStreams(Video), c.HasVideo ? 1 : 0);
   ASSERT_EQ(out.CountStreams(Audio), 1);
-  // One packet per picture of the source.
   if (c.HasVideo) {
-    EXPECT_EQ(out.Streams[out.FirstStream(Video)].PacketCount, DecodeVideoFrames(source, [](const AVFrame&) {}));
+    EXPECT_EQ(DecodeVideoFrames(target, [](const AVFrame&) {}), DecodeVideoFrames(source, [](const AVFrame&) {}));
   }
   const TDecodedAudio original = DecodeAudioSamples(source), converted = DecodeAudioSamples(target);
   ASSERT_EQ(converted.Error, "");

@@ -429,6 +429,20 @@ TEST_F(TranscodeTest, RtpOutputsLogTheSessionDescription) {
   EXPECT_FALSE(std::isspace(static_cast<unsigned char>(sdp.back())));
 }
 
+// "itsscale" multiplies an input stream's timestamps: a scale of 2 plays the copied video at half speed.
+TEST_F(TranscodeTest, TimestampScaleStretchesTheStream) {
+  const std::string target = Scratch("slow.mkv");
+  OpenInput(FEngine, Clip("avi_mpeg4_mp3"));
+  OpenOutput(FEngine, target, {{Video, ""}});
+  FEngine.FInputTsScales[0][0] = 2.0;
+  ASSERT_EQ(RunTranscode(FEngine), "");
+  FEngine.FreeFileState();
+  const std::vector<TPacketInfo> original = ReadPackets(Clip("avi_mpeg4_mp3"), Video);
+  const std::vector<TPacketInfo> slow = ReadPackets(target, Video);
+  ASSERT_EQ(slow.size(), original.size());
+  for (size_t i = 0; i < slow.size(); ++i) EXPECT_NEAR(slow[i].Pts, 2 * original[i].Pts, 0.0015) << i;
+}
+
 // ---- Damaged inputs -----------------------------------------------------------------------------
 
 struct TDamageCase {
@@ -589,6 +603,20 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      "Error while opening codec for output stream #0.0 - maybe incorrect parameters such as "
                      "bit_rate, rate, width or height"},
+        TFailureCase{"no_scaler_for_the_crop",
+                     [](TCustomFFmpeg& e, const std::string& s) {
+                       OpenInput(e, CatalogueClip("avi_mpeg4_mp3"));
+                       OpenOutput(e, s + "/out.avi", {{Video, "mpeg4"}});
+                       e.FCropLeft = 200;  // wider than the 160-pixel picture
+                     },
+                     "Cannot get resampling context"},
+        TFailureCase{"no_picture_in_the_output_format",
+                     [](TCustomFFmpeg& e, const std::string& s) {
+                       OpenInput(e, CatalogueClip("avi_mpeg4_mp3"));
+                       OpenOutput(e, s + "/out.avi", {{Video, "mpeg4"}});
+                       e.FOutputCodecs[0][0].Context->pix_fmt = AV_PIX_FMT_NONE;
+                     },
+                     "Cannot allocate temp picture, check pix fmt"},
         TFailureCase{"second_pass_without_statistics",
                      [](TCustomFFmpeg& e, const std::string& s) {
                        OpenInput(e, CatalogueClip("avi_mpeg4_mp3"));
