@@ -3,7 +3,9 @@
 // up in the table; names it does not hold go to the generic option setter.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string_view>
