@@ -466,6 +466,10 @@ const TOptionRow kOptionTable[] = {
     {"me_threshold", kStored, &E::FMeThreshold, nullptr},
     {"dc", kStored, &E::FIntraDcPrecision, nullptr},
     {"aq", kStored, &E::FAudioQScale, nullptr},
+    // The output's sample rate and channel count (the engine fields the input opening also fills);
+    // as generic options they would be overwritten by these fields when the audio stream is made.
+    {"ar", kStored, &E::FAudioSampleRate, nullptr},
+    {"ac", kStored, &E::FAudioChannels, nullptr},
     {"vol", kStored, &E::FAudioVolume, nullptr},
     {"vc", kStored, &E::FVideoChannel, nullptr},
     {"muxdelay", kStored, &E::FMuxMaxDelay, nullptr},

@@ -492,7 +492,7 @@ TEST(GenericOptions, CopiedOntoRealContextsByTheirFlags) {
   TCustomFFmpeg& engine = prepared.Engine;
   engine.SetOption("b", "500000");
   engine.SetOption("gop", "18");
-  engine.SetOption("ar", "22050");
+  engine.SetTextOption("ar", "22050");  // the generic option; the named "ar" sets FAudioSampleRate
   engine.SetOption("flags", "+psnr");
   engine.SetOption("packetsize", "2324");
 
