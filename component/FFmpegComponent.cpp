@@ -1,5 +1,6 @@
 #include "FFmpegComponent.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
