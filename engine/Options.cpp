@@ -465,6 +465,9 @@ const TOptionRow kOptionTable[] = {
     {"dc", kStored, &E::FIntraDcPrecision, nullptr},
     {"aq", kStored, &E::FAudioQScale, nullptr},
     {"vol", kStored, &E::FAudioVolume, nullptr},
+    // The output's sample rate and channel count (the fields the input opening also fills).
+    {"ar", kStored, &E::FAudioSampleRate, nullptr},
+    {"ac", kStored, &E::FAudioChannels, nullptr},
     {"vc", kStored, &E::FVideoChannel, nullptr},
     {"muxdelay", kStored, &E::FMuxMaxDelay, nullptr},
     {"muxpreload", kStored, &E::FMuxPreload, nullptr},
