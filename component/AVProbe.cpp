@@ -8,6 +8,7 @@
 #include "FFmpeg.h"
 #include "Format.h"
 #include "MediaLibraries.h"
+#include "OpenErrors.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ bool TAVProbe::LoadFile(const std::string& fileName, const std::string& formatNa
   // A failed open frees the context and clears the pointer.
   const int opened = av::avformat_open_input(&FInput, fileName.c_str(), format, nullptr);
   if (opened < 0) {
-    FLastErrorText = TCustomFFmpeg::OpenErrorText(fileName, opened);
+    FLastErrorText = TCustomFFmpeg::OpenErrorText(fileName, ExplainOpenFailure(fileName, format != nullptr, opened));
     CloseFile();
     return false;
   }

@@ -74,6 +74,8 @@ struct TSubtitleGuard {
 void TCustomFFmpeg::RunPacketLoop(TTranscodeRun& run) {
   AVPacket* packet = run.Packet;
   while (!FStopRequested) {
+    WaitWhilePaused();
+    if (FStopRequested) break;
     // The input that feeds the output lagging furthest behind (or, with "isync", the input furthest behind).
     double iptsMin = 1e100, optsMin = 1e100;
     int chosen = -1;

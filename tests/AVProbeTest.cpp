@@ -254,3 +254,12 @@ TEST_F(AVProbeTest, UnknownFormatNameFailsBeforeTouchingTheFile) {
   EXPECT_EQ(FProbe.LastErrorText(), "Unknown input format: nosuchformat");
   ExpectEmpty(FProbe);
 }
+
+TEST_F(AVProbeTest, CutOffFileGivesTheTruncationText) {
+  const std::string cut = Scratch("cut.mp4");
+  ASSERT_EQ(testmedia::WriteTruncatedCopy(Clip("mp4_h264_aac"), cut, 200), "");
+  EXPECT_FALSE(FProbe.LoadFile(cut));
+  EXPECT_EQ(FProbe.LastErrorText(),
+            cut + ": I/O error occurred\r\nUsually that means that input file is truncated and/or corrupted.");
+  ExpectEmpty(FProbe);
+}

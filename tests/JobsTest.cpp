@@ -1,0 +1,419 @@
+// Jobs of the component: scheduling on worker threads and on the dispatcher, the termination chain,
+// stop, pause and resume, and the attribution of log lines to jobs.
+#include <gtest/gtest.h>
+
+#include <sched.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <thread>
+
+#include "FFmpegComponent.h"
+#include "FFmpegThread.h"
+#include "Format.h"
+#include "TestMedia.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+enum TEventKind { kTerminate, kProgress, kLog };
+
+struct TJobEvent {
+  TEventKind Kind = kLog;
+  int Index = -1;
+  unsigned long Thread = 0;
+  bool Finished = false;
+  bool Exception = false;
+  std::string Text;
+  TLogLevel Level = llInfo;
+  int FrameNumber = 0;
+};
+
+class JobsTest : public testmedia::TMediaTest {
+ protected:
+  void SetUp() override {
+    TMediaTest::SetUp();
+    ASSERT_TRUE(Component.BindMediaLibraries("", true)) << Component.LastErrorText();
+    Component.OnTerminate = [this](int index, bool finished, bool exception, const std::string& message) {
+      TJobEvent event{kTerminate, index, CurrentThreadId(), finished, exception, message};
+      Record(event);
+    };
+    Component.OnProgress = [this](int index, int frameNumber, int, int, float, float, int64_t, int) {
+      TJobEvent event;
+      event.Kind = kProgress;
+      event.Index = index;
+      event.Thread = CurrentThreadId();
+      event.FrameNumber = frameNumber;
+      Record(event);
+    };
+    Component.OnLog = [this](int index, TLogLevel level, const std::string& text) {
+      TJobEvent event;
+      event.Index = index;
+      event.Thread = CurrentThreadId();
+      event.Text = text;
+      event.Level = level;
+      Record(event);
+    };
+  }
+
+  void Record(const TJobEvent& event) {
+    std::lock_guard lock(FMutex);
+    FEvents.push_back(event);
+    FChanged.notify_all();
+  }
+
+  std::vector<TJobEvent> Events() {
+    std::lock_guard lock(FMutex);
+    return FEvents;
+  }
+
+  std::vector<TJobEvent> Terminations() {
+    std::vector<TJobEvent> terminations;
+    for (const TJobEvent& event : Events())
+      if (event.Kind == kTerminate) terminations.push_back(event);
+    return terminations;
+  }
+
+  bool AllDone() {
+    for (const TJobEvent& event : Events())
+      if (event.Kind == kTerminate && event.Index == -1) return true;
+    return false;
+  }
+
+  bool WaitAllDone() {
+    std::unique_lock lock(FMutex);
+    return FChanged.wait_for(lock, 60s, [this] {
+      return std::any_of(FEvents.begin(), FEvents.end(),
+                         [](const TJobEvent& e) { return e.Kind == kTerminate && e.Index == -1; });
+    });
+  }
+
+  // A job converting the test clip; without an output it ends at once when started. In real time it
+  // takes about as long as the clip lasts.
+  int AddJob(bool withOutput, bool realTime = false) {
+    TInputOptions input;
+    if (realTime) input.ExtraOptions = "re";
+    const int index = Component.AddInputFile(Clip("avi_mpeg4_mp3"), &input);
+    EXPECT_GE(index, 0) << Component.LastErrorText();
+    if (withOutput) {
+      EXPECT_TRUE(Component.SetOutputFile(index, Scratch(Format("out%d.avi", index)))) << Component.LastErrorText();
+    }
+    return index;
+  }
+
+  // Every termination once, for the jobs 0..count-1 in order, then the all-done call.
+  void ExpectTerminationsInOrder(int count) {
+    const auto terminations = Terminations();
+    ASSERT_EQ(terminations.size(), static_cast<size_t>(count + 1));
+    for (int i = 0; i < count; ++i) EXPECT_EQ(terminations[i].Index, i);
+    EXPECT_EQ(terminations.back().Index, -1);
+    EXPECT_TRUE(terminations.back().Finished);
+    EXPECT_FALSE(terminations.back().Exception);
+    EXPECT_EQ(terminations.back().Text, "");
+  }
+
+  bool WaitFor(const std::function<bool(const std::vector<TJobEvent>&)>& condition) {
+    std::unique_lock lock(FMutex);
+    return FChanged.wait_for(lock, 60s, [&] { return condition(FEvents); });
+  }
+
+  static bool HasProgress(const std::vector<TJobEvent>& events, int index) {
+    return std::any_of(events.begin(), events.end(),
+                       [index](const TJobEvent& e) { return e.Kind == kProgress && e.Index == index; });
+  }
+
+  int LastFrameNumber() {
+    int frame = 0;
+    for (const TJobEvent& event : Events())
+      if (event.Kind == kProgress) frame = event.FrameNumber;
+    return frame;
+  }
+
+  int ProgressCount() {
+    const auto events = Events();
+    return static_cast<int>(std::count_if(events.begin(), events.end(), [](const TJobEvent& e) { return e.Kind == kProgress; }));
+  }
+
+  ZUVerivERO Component;
+  std::mutex FMutex;
+  std::condition_variable FChanged;
+  std::vector<TJobEvent> FEvents;
+};
+
+}  // namespace
+
+TEST_F(JobsTest, MissingInputGivesMinusOneAndTheText) {
+  const std::string missing = Scratch("missing.avi");
+  EXPECT_EQ(Component.AddInputFile(missing), -1);
+  EXPECT_EQ(Component.LastErrorText(), missing + ": no such file or directory");
+  EXPECT_EQ(Component.JobCount(), 0);
+}
+
+TEST_F(JobsTest, RecordsReceiveTheFileNames) {
+  TInputOptions input;
+  input.Initialise();
+  const int index = Component.AddInputFile(Clip("avi_mpeg4_mp3"), &input);
+  ASSERT_EQ(index, 0) << Component.LastErrorText();
+  EXPECT_EQ(input.FileName, Clip("avi_mpeg4_mp3"));
+  TOutputOptions output;
+  output.Initialise();
+  ASSERT_TRUE(Component.SetOutputFile(index, Scratch("named.avi"), &output)) << Component.LastErrorText();
+  EXPECT_EQ(output.FileName, Scratch("named.avi"));
+}
+
+TEST_F(JobsTest, JobWithoutOutputTerminatesWithTheMessage) {
+  AddJob(false);
+  Component.StartConversion(1);
+  ASSERT_TRUE(WaitAllDone());
+  const auto terminations = Terminations();
+  ASSERT_EQ(terminations.size(), 2u);
+  EXPECT_EQ(terminations[0].Index, 0);
+  EXPECT_FALSE(terminations[0].Finished);
+  EXPECT_TRUE(terminations[0].Exception);
+  EXPECT_EQ(terminations[0].Text, "Must supply at least one output file");
+  EXPECT_EQ(terminations[1].Index, -1);
+  // The message is logged for the job, at the level that is always shown.
+  bool logged = false;
+  for (const TJobEvent& event : Events())
+    logged = logged || (event.Kind == kLog && event.Index == 0 && event.Level == llQuiet &&
+                        event.Text == "Must supply at least one output file");
+  EXPECT_TRUE(logged);
+}
+
+// Jobs that end as they start chain the next start from inside their own termination.
+TEST_F(JobsTest, JobsEndingAtOnceEachTerminateOnceInOrder) {
+  for (int i = 0; i < 3; ++i) AddJob(false);
+  Component.StartConversion(1);
+  ASSERT_TRUE(WaitAllDone());
+  ExpectTerminationsInOrder(3);
+}
+
+TEST_F(JobsTest, WithoutWorkersJobsStartFromTheDispatcherOnTheCallingThread) {
+  TQueueDispatcher dispatcher;
+  Component.SetDispatcher(&dispatcher);
+  for (int i = 0; i < 3; ++i) AddJob(true);
+  // Jobs on the calling thread cannot be paused: a pause from inside the run changes nothing.
+  Component.OnProgress = [this](int, int, int, int, float, float, int64_t, int) { Component.PauseAll(); };
+  Component.StartConversion(0);
+  EXPECT_TRUE(Terminations().empty());  // the first job waits for its timer
+  EXPECT_EQ(dispatcher.Waiting(), 1u);
+  ASSERT_TRUE(dispatcher.PumpUntil([this] { return AllDone(); }, 60s));
+  ExpectTerminationsInOrder(3);
+  for (const TJobEvent& event : Terminations()) {
+    EXPECT_EQ(event.Thread, CurrentThreadId());
+    EXPECT_TRUE(event.Finished);
+    EXPECT_FALSE(event.Exception) << event.Text;
+  }
+  // The job is over: a line from this thread belongs to no job.
+  av::av_log(nullptr, AV_LOG_ERROR, "after the run\n");
+  const auto events = Events();
+  ASSERT_EQ(events.back().Text, "after the run");
+  EXPECT_EQ(events.back().Index, -1);
+}
+
+TEST_F(JobsTest, StopAllBeforeStartReportsEveryJobFromTerminationThreads) {
+  for (int i = 0; i < 3; ++i) AddJob(true);
+  Component.StopAll();
+  ASSERT_TRUE(WaitAllDone());
+  const auto terminations = Terminations();
+  ASSERT_EQ(terminations.size(), 4u);
+  std::set<int> indices;
+  for (int i = 0; i < 3; ++i) {
+    indices.insert(terminations[i].Index);
+    EXPECT_FALSE(terminations[i].Finished);
+    EXPECT_FALSE(terminations[i].Exception);
+    EXPECT_NE(terminations[i].Thread, CurrentThreadId());
+  }
+  EXPECT_EQ(indices, (std::set<int>{0, 1, 2}));
+  EXPECT_EQ(terminations.back().Index, -1);
+  // A second stop reports nothing more.
+  Component.StopAll();
+  Component.ClearJobs();
+  EXPECT_EQ(Terminations().size(), 4u);
+}
+
+TEST_F(JobsTest, WorkerRunsAtTheThreadPriority) {
+  const std::pair<TConvertPriority, int> cases[] = {{tpLowest, 10}, {tpLower, 5}};
+  for (const auto& [priority, niceness] : cases) {
+    Component.ClearJobs();
+    int seen = -100;
+    Component.OnTerminate = [&seen](int index, bool, bool, const std::string&) {
+      if (index >= 0) seen = getpriority(PRIO_PROCESS, static_cast<id_t>(CurrentThreadId()));
+    };
+    Component.SetThreadPriority(priority);
+    AddJob(true);
+    Component.StartConversion(1);
+    for (int wait = 0; wait < 600 && seen == -100; ++wait) std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(seen, niceness);
+  }
+  Component.ClearJobs();
+  int policy = -1;
+  Component.OnTerminate = [&policy](int index, bool, bool, const std::string&) {
+    if (index >= 0) policy = sched_getscheduler(0);
+  };
+  Component.SetThreadPriority(tpIdle);
+  AddJob(true);
+  Component.StartConversion(1);
+  for (int wait = 0; wait < 600 && policy == -1; ++wait) std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(policy, SCHED_IDLE);
+}
+
+// Library lines of a worker belong to its job; one job runs at a time with one worker.
+TEST_F(JobsTest, LibraryLinesAreAttributedToTheJobOfTheirThread) {
+  for (int i = 0; i < 2; ++i) AddJob(true);
+  Component.SetLogLevel(llDebug);  // closing files logs their statistics at this level
+  Component.StartConversion(1);
+  ASSERT_TRUE(WaitAllDone());
+  int job = 0;
+  int statisticsLines[2] = {};
+  for (const TJobEvent& event : Events()) {
+    if (event.Kind == kTerminate) {
+      ++job;
+    } else if (event.Kind == kLog && event.Text.find("Statistics:") != std::string::npos && job < 2) {
+      EXPECT_EQ(event.Index, job) << event.Text;
+      ++statisticsLines[job];
+    }
+  }
+  EXPECT_GT(statisticsLines[0], 0);
+  EXPECT_GT(statisticsLines[1], 0);
+}
+
+TEST_F(JobsTest, ErrorLevelDropsLibraryInfoButNotEngineInfo) {
+  Component.SetLogLevel(llError);
+  const int index = AddJob(false);
+  av::av_log(nullptr, AV_LOG_INFO, "library information\n");
+  TOutputOptions output;
+  output.ExtraOptions = "version";  // an option that only logs a notice
+  Component.SetOutputFile(index, Scratch("notice.avi"), &output);
+  const auto events = Events();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].Index, 0);
+  EXPECT_EQ(events[0].Level, llInfo);
+  EXPECT_EQ(events[0].Text, "Do nothing: option - version");
+}
+
+TEST_F(JobsTest, RemovingAJobRenumbersTheOthers) {
+  for (int i = 0; i < 3; ++i) AddJob(false);
+  Component.RemoveJob(0);
+  EXPECT_EQ(Component.JobCount(), 2);
+  EXPECT_THROW(Component.SetOutputFile(2, Scratch("x.avi")), std::out_of_range);
+  Component.StartConversion(1);
+  ASSERT_TRUE(WaitAllDone());
+  ExpectTerminationsInOrder(2);
+}
+
+TEST_F(JobsTest, OneWorkerRunsThreeJobsOneAfterAnother) {
+  for (int i = 0; i < 3; ++i) AddJob(true);
+  Component.StartConversion(1);
+  ASSERT_TRUE(WaitAllDone());
+  ExpectTerminationsInOrder(3);
+  // Every event of a job comes after the termination of the job before it.
+  int running = 0;
+  for (const TJobEvent& event : Events()) {
+    if (event.Index < 0) continue;
+    EXPECT_EQ(event.Index, running) << event.Kind << " " << event.Text;
+    if (event.Kind == kTerminate) {
+      EXPECT_TRUE(event.Finished);
+      EXPECT_FALSE(event.Exception) << event.Text;
+      EXPECT_EQ(event.Text, "");
+      ++running;
+    }
+  }
+  EXPECT_TRUE(HasProgress(Events(), 2));
+  for (int i = 0; i < 3; ++i) EXPECT_GT(std::filesystem::file_size(Scratch(Format("out%d.avi", i))), 0u);
+}
+
+TEST_F(JobsTest, TwoWorkersRunTwoJobsAtOnce) {
+  for (int i = 0; i < 3; ++i) AddJob(true, true);
+  Component.StartConversion(2);
+  ASSERT_TRUE(WaitAllDone());
+  const auto terminations = Terminations();
+  ASSERT_EQ(terminations.size(), 4u);
+  EXPECT_EQ((std::set<int>{terminations[0].Index, terminations[1].Index}), (std::set<int>{0, 1}));
+  EXPECT_EQ(terminations[2].Index, 2);
+  EXPECT_EQ(terminations[3].Index, -1);
+  // Jobs 0 and 1 both report progress before either ends; job 2 waits for one of them to end.
+  bool firstEnded = false;
+  bool progressedBeforeAnEnd[2] = {};
+  for (const TJobEvent& event : Events()) {
+    if (event.Kind == kTerminate) firstEnded = true;
+    if (event.Kind == kProgress && event.Index < 2 && !firstEnded) progressedBeforeAnEnd[event.Index] = true;
+    if (event.Index == 2) {
+      EXPECT_TRUE(firstEnded);
+    }
+  }
+  EXPECT_TRUE(progressedBeforeAnEnd[0]);
+  EXPECT_TRUE(progressedBeforeAnEnd[1]);
+}
+
+TEST_F(JobsTest, StopAllDuringTheFirstOfThree) {
+  for (int i = 0; i < 3; ++i) AddJob(true, true);
+  Component.StartConversion(1);
+  ASSERT_TRUE(WaitFor([](const auto& events) { return HasProgress(events, 0); }));
+  Component.StopAll();
+  ASSERT_TRUE(WaitAllDone());
+  // One termination each, in whatever order the stopped run and the termination threads end.
+  const auto terminations = Terminations();
+  ASSERT_EQ(terminations.size(), 4u);
+  std::set<int> indices;
+  for (int i = 0; i < 3; ++i) {
+    const TJobEvent& event = terminations[i];
+    indices.insert(event.Index);
+    EXPECT_FALSE(event.Finished);
+    EXPECT_FALSE(event.Exception) << event.Text;
+    if (event.Index > 0) {
+      EXPECT_NE(event.Thread, CurrentThreadId());
+    }
+  }
+  EXPECT_EQ(indices, (std::set<int>{0, 1, 2}));
+  EXPECT_EQ(terminations[3].Index, -1);
+  EXPECT_FALSE(HasProgress(Events(), 1));
+  EXPECT_FALSE(HasProgress(Events(), 2));
+  // The stopped job's file was finished normally; the others never ran and leave nothing behind.
+  EXPECT_GT(std::filesystem::file_size(Scratch("out0.avi")), 0u);
+  Component.ClearJobs();
+  EXPECT_FALSE(std::filesystem::exists(Scratch("out1.avi")));
+}
+
+TEST_F(JobsTest, PauseHoldsTheJobStillUntilResumed) {
+  AddJob(true, true);
+  Component.StartConversion(1);
+  ASSERT_TRUE(WaitFor([](const auto& events) { return HasProgress(events, 0); }));
+  Component.PauseAll();
+  std::this_thread::sleep_for(500ms);  // the worker reaches its next pause point
+  const int progressAtPause = ProgressCount();
+  const int frameAtPause = LastFrameNumber();
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(ProgressCount(), progressAtPause);
+  EXPECT_EQ(LastFrameNumber(), frameAtPause);
+  EXPECT_TRUE(Terminations().empty());
+  // A line from this thread while a worker runs belongs to no job.
+  av::av_log(nullptr, AV_LOG_ERROR, "from the main thread\n");
+  EXPECT_EQ(Events().back().Text, "from the main thread");
+  EXPECT_EQ(Events().back().Index, -1);
+  Component.ResumeAll();
+  ASSERT_TRUE(WaitAllDone());
+  const auto terminations = Terminations();
+  ASSERT_EQ(terminations.size(), 2u);
+  EXPECT_TRUE(terminations[0].Finished);
+  EXPECT_GT(LastFrameNumber(), frameAtPause);
+}
+
+TEST_F(JobsTest, StopWakesAPausedJob) {
+  AddJob(true, true);
+  Component.StartConversion(1);
+  ASSERT_TRUE(WaitFor([](const auto& events) { return HasProgress(events, 0); }));
+  Component.PauseAll();
+  Component.StopAll();
+  ASSERT_TRUE(WaitAllDone());
+  const auto terminations = Terminations();
+  ASSERT_EQ(terminations.size(), 2u);
+  EXPECT_FALSE(terminations[0].Finished);
+  EXPECT_FALSE(terminations[0].Exception) << terminations[0].Text;
+}
