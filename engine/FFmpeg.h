@@ -374,6 +374,7 @@ class TCustomFFmpeg : public std::enable_shared_from_this<TCustomFFmpeg> {
   void EndRun(TTranscodeRun& run);
   int ProcessInputPacket(TTranscodeRun& run, TInputStreamState& ist, int position, AVPacket* packet);
   int DecodePackets(TTranscodeRun& run, TInputStreamState& ist, int position, AVPacket* packet);
+  int ReceiveFrames(TTranscodeRun& run, TInputStreamState& ist, int position, const AVPacket* packet);
   int DecodeSubtitle(TTranscodeRun& run, TInputStreamState& ist, int position, AVPacket* packet);
   int ConvertSamples(TInputStreamState& ist, AVFrame* frame);
   void ApplyVolume(int sampleCount);

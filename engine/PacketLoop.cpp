@@ -174,10 +174,11 @@ void TCustomFFmpeg::EndRun(TTranscodeRun& run) {
       LogF(1, "Error while decoding stream #%d.%d", ist.FileIndex, ist.StreamIndex);
   }
 
-  int trailerError = 0;
+  std::string trailerError;
   for (int i = 0; i < FOutputFileCount; ++i) {
     const int result = av::av_write_trailer(FOutputFiles[i]);
-    if (result < 0 && trailerError == 0) trailerError = result;
+    if (result < 0 && trailerError.empty())
+      trailerError = Format("Could not write trailer for output file #%d: %s", i, MediaErrorText(result).c_str());
   }
   ReportProgress(run, true);
 
@@ -186,7 +187,7 @@ void TCustomFFmpeg::EndRun(TTranscodeRun& run) {
   for (TInputStreamState& ist : run.InputStreams)
     if (ist.DecodingNeeded) CloseDecoder(ist);
   // A trailer that could not be written leaves a broken file: the run has failed.
-  if (trailerError < 0) throw FFMpegException(OpenErrorText("av_write_trailer()", trailerError));
+  if (!trailerError.empty()) throw FFMpegException(trailerError);
 
   FFinished = !FStopRequested;
   FreeRunTables(run);
@@ -232,14 +233,23 @@ int TCustomFFmpeg::ProcessInputPacket(TTranscodeRun& run, TInputStreamState& ist
 int TCustomFFmpeg::DecodePackets(TTranscodeRun& run, TInputStreamState& ist, int position, AVPacket* packet) {
   if (packet && packet->size == 0) return 0;
   AVCodecContext* dec = ist.Dec;
-  const int sent = av::avcodec_send_packet(dec, packet);
+  int sent = av::avcodec_send_packet(dec, packet);
+  // A decoder that still holds frames from a packet that failed half-way takes no input until they
+  // are out.
+  if (sent == AVERROR(EAGAIN)) {
+    if (ReceiveFrames(run, ist, position, nullptr) < 0) return -1;
+    sent = av::avcodec_send_packet(dec, packet);
+  }
   if (sent < 0 && !(sent == AVERROR_EOF && !packet)) return -1;
+  return ReceiveFrames(run, ist, position, packet);
+}
 
+int TCustomFFmpeg::ReceiveFrames(TTranscodeRun& run, TInputStreamState& ist, int position, const AVPacket* packet) {
   AVFrame* frame = run.Frame;
   const bool video = ist.Stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
   for (int frames = 0;; ++frames) {
-    const int received = av::avcodec_receive_frame(dec, frame);
-    if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) break;
+    const int received = av::avcodec_receive_frame(ist.Dec, frame);
+    if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) return 0;
     if (received < 0) return -1;
     ist.Pts = ist.NextPts;
     if (frames > 0 && packet && FVerbose > 0) LogF(0, "Multiple frames in a packet from stream %d", packet->stream_index);
@@ -261,7 +271,6 @@ int TCustomFFmpeg::DecodePackets(TTranscodeRun& run, TInputStreamState& ist, int
       FeedOutputs(run, ist, position, video ? frame : nullptr, sampleBytes, nullptr, AV_NOPTS_VALUE);
     av::av_frame_unref(frame);
   }
-  return 0;
 }
 
 // Subtitles never go through avcodec_send_packet: the subtitle decoders have their own call.
