@@ -198,6 +198,10 @@ int TCustomFFmpeg::ProcessInputPacket(TTranscodeRun& run, TInputStreamState& ist
   if (packet && packet->dts != AV_NOPTS_VALUE)
     ist.Pts = ist.NextPts = av::av_rescale_q(packet->dts, ist.Stream->time_base, kMicroseconds);
 
+  // Some demuxers deliver empty packets (thousands of them in some Ogg files): there is nothing in
+  // them to decode or to copy.
+  if (packet && packet->size == 0) return 0;
+
   if (packet) {
     // Copied outputs take the packet as it came; a stream that is not decoded keeps its clock here.
     if (!ist.DecodingNeeded) {
@@ -210,8 +214,8 @@ int TCustomFFmpeg::ProcessInputPacket(TTranscodeRun& run, TInputStreamState& ist
         if (ost.SourceIndex == position && !ost.EncodingNeeded) CopyPacket(run, ost, ist, packet);
   }
 
+  int result = 0;
   if (ist.DecodingNeeded) {
-    int result;
     switch (ist.Stream->codecpar->codec_type) {
       case AVMEDIA_TYPE_AUDIO:
       case AVMEDIA_TYPE_VIDEO:
@@ -223,15 +227,14 @@ int TCustomFFmpeg::ProcessInputPacket(TTranscodeRun& run, TInputStreamState& ist
       default:
         result = -1;
     }
-    if (result < 0) return result;
   }
+  // The encoders are drained even when the decoder's own drain failed.
   if (!packet) FlushEncoders(run, position);
-  return 0;
+  return result < 0 ? -1 : 0;
 }
 
 // One packet in (none: the end-of-stream flush), every frame the decoder gives back out.
 int TCustomFFmpeg::DecodePackets(TTranscodeRun& run, TInputStreamState& ist, int position, AVPacket* packet) {
-  if (packet && packet->size == 0) return 0;
   AVCodecContext* dec = ist.Dec;
   int sent = av::avcodec_send_packet(dec, packet);
   // A decoder that still holds frames from a packet that failed half-way takes no input until they
@@ -275,7 +278,7 @@ int TCustomFFmpeg::ReceiveFrames(TTranscodeRun& run, TInputStreamState& ist, int
 
 // Subtitles never go through avcodec_send_packet: the subtitle decoders have their own call.
 int TCustomFFmpeg::DecodeSubtitle(TTranscodeRun& run, TInputStreamState& ist, int position, AVPacket* packet) {
-  if (!packet || packet->size == 0) return 0;
+  if (!packet) return 0;
   AVSubtitle subtitle{};
   int got = 0;
   if (av::avcodec_decode_subtitle2(ist.Dec, &subtitle, &got, packet) < 0) return -1;

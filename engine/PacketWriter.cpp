@@ -4,6 +4,14 @@
 #include "Format.h"
 
 void TCustomFFmpeg::WritePacket(AVFormatContext* output, AVPacket* packet, TOutputStreamState& ost) {
+  // A picture lasts one frame period. Video encoders leave the duration out, and muxers that keep
+  // a track length (mp4's edit list) would otherwise cut the last picture.
+  if (packet->duration == 0 && OutputType(ost) == AVMEDIA_TYPE_VIDEO) {
+    const AVRational period = ost.EncodingNeeded && ost.Enc                ? ost.Enc->time_base
+                              : ost.Stream->avg_frame_rate.num > 0         ? av_inv_q(ost.Stream->avg_frame_rate)
+                              : AVRational{0, 1};
+    if (period.num > 0 && period.den > 0) packet->duration = av::av_rescale_q(1, period, ost.Stream->time_base);
+  }
   AVBSFContext* filters = ost.StreamIndex < MAX_STREAMS ? FBitstreamFilters[ost.FileIndex][ost.StreamIndex] : nullptr;
   if (!filters) {
     WriteMuxedPacket(output, packet, ost);

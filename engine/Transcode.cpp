@@ -60,6 +60,10 @@ void TCustomFFmpeg::Transcode() {
   TTranscodeRun run;
   try {
     BuildRunTables(run);
+    run.Packet = av::av_packet_alloc();
+    run.OutPacket = av::av_packet_alloc();
+    run.Frame = av::av_frame_alloc();
+    if (!run.Packet || !run.OutPacket || !run.Frame) Fail("av_mallocz fail");
     PrepareCodecs(run);
     for (int i = 0; i < FOutputFileCount; ++i) av::av_dump_format(FOutputFiles[i], i, FOutputFiles[i]->url, 1);
     LogStreamMapping(run);
@@ -74,11 +78,6 @@ void TCustomFFmpeg::Transcode() {
     }
     CopyMetaData();
     WriteHeaders(run);
-
-    run.Packet = av::av_packet_alloc();
-    run.OutPacket = av::av_packet_alloc();
-    run.Frame = av::av_frame_alloc();
-    if (!run.Packet || !run.OutPacket || !run.Frame) Fail("av_mallocz fail");
     FTimerStart = av::av_gettime_relative();
     run.LastReportTime = FTimerStart;
     RunPacketLoop(run);

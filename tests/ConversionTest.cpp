@@ -87,8 +87,7 @@ TEST_P(ReencodeTest, ReencodedClipKeepsItsPicturesAndLength) {
   ASSERT_EQ(out.CountStreams(Video), c.HasVideo ? 1 : 0);
   ASSERT_EQ(out.CountStreams(Audio), 1);
   if (c.HasVideo) {
-    int pictures = DecodeVideoFrames(target, [](const AVFrame&) {});
-    EXPECT_EQ(pictures, DecodeVideoFrames(source, [](const AVFrame&) {}));
+    EXPECT_EQ(DecodeVideoFrames(target, [](const AVFrame&) {}), DecodeVideoFrames(source, [](const AVFrame&) {}));
   }
   const TDecodedAudio original = DecodeAudioSamples(source), converted = DecodeAudioSamples(target);
   ASSERT_EQ(converted.Error, "");
@@ -102,7 +101,10 @@ INSTANTIATE_TEST_SUITE_P(Formats, ReencodeTest,
                                            TReencodeCase{"mp4_h264_aac", "out.avi", true},
                                            TReencodeCase{"mkv_subrip", "out.flv", true},
                                            TReencodeCase{"mpg_mpeg2_mp2", "out.mp3", false, {{"vn", ""}}},
-                                           TReencodeCase{"wav_mono", "out.wav", false}));
+                                           TReencodeCase{"wav_mono", "out.wav", false},
+                                           TReencodeCase{"avi_mpeg4_mp3", "mixed.mkv", true, {{"vcodec", "copy"}}},
+                                           TReencodeCase{"mp4_h264_aac", "mixed.mkv", true, {{"acodec", "copy"}}},
+                                           TReencodeCase{"avi_mpeg4_mp3", "out.mp4", true}));
 
 // The volume applies to the decoded samples: 512 doubles them and clamps at full scale.
 TEST_F(ConversionTest, VolumeScalesTheDecodedSamples) {
@@ -158,10 +160,11 @@ TEST_P(DamagedReencodeTest, ReencodingADamagedClipEndsCleanly) {
             "");
   const std::string target = Scratch("out.avi");
   const std::string error = Convert(damaged, {}, target, {});
-  if (error.empty())
+  if (error.empty()) {
     EXPECT_EQ(ProbeFile(target).Error, "");
-  else
+  } else {
     EXPECT_FALSE(fs::exists(target)) << error;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Damage, DamagedReencodeTest,

@@ -1,6 +1,7 @@
 // Conversion runs end to end: set-up, packet loop, stream copy, subtitles, limits, stop and failures.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -44,7 +45,8 @@ struct TStreamPlan {
 // Creates an output file with the planned streams, as output creation does.
 void OpenOutput(TCustomFFmpeg& engine, const std::string& path, const std::vector<TStreamPlan>& streams) {
   AVFormatContext* output = nullptr;
-  ASSERT_GE(av::avformat_alloc_output_context2(&output, nullptr, nullptr, path.c_str()), 0) << path;
+  const char* format = path.rfind("rtp://", 0) == 0 ? "rtp" : nullptr;
+  ASSERT_GE(av::avformat_alloc_output_context2(&output, nullptr, format, path.c_str()), 0) << path;
   const int file = engine.FOutputFileCount++;
   engine.FOutputFiles[file] = output;
   for (const TStreamPlan& plan : streams) {
@@ -394,6 +396,51 @@ TEST_F(TranscodeTest, CopyLogsTheStreamMapping) {
   const std::vector<std::string> mapping = {"Stream mapping:", "  Stream #0.1 -> #0.0", " [sync #0.0]"};
   ASSERT_GE(lines.size(), 3u);
   EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 3), mapping);
+}
+
+// Without maps, a second output stream of a type finds no unused input stream of that type and
+// takes the last one, so both copy the same source.
+TEST_F(TranscodeTest, TwoOutputStreamsShareTheLastInputStreamOfTheirType) {
+  const std::string target = Scratch("twice.mkv");
+  OpenInput(FEngine, Clip("avi_mpeg4_mp3"));
+  OpenOutput(FEngine, target, {{Audio, ""}, {Audio, ""}});
+  ASSERT_EQ(RunTranscode(FEngine), "");
+  FEngine.FreeFileState();
+  const TProbedFile in = ProbeFile(Clip("avi_mpeg4_mp3")), out = ProbeFile(target);
+  ASSERT_EQ(out.Error, "");
+  ASSERT_EQ(out.CountStreams(Audio), 2);
+  const int packets = in.Streams[in.FirstStream(Audio)].PacketCount;
+  EXPECT_EQ(out.Streams[0].PacketCount, packets);
+  EXPECT_EQ(out.Streams[1].PacketCount, packets);
+}
+
+// When every output is an rtp stream, the run logs the session description.
+TEST_F(TranscodeTest, RtpOutputsLogTheSessionDescription) {
+  OpenInput(FEngine, Clip("wav_s16"));
+  OpenOutput(FEngine, "rtp://127.0.0.1:45004", {{Audio, ""}});
+  std::vector<std::string> lines;
+  FEngine.FLogCallback = [&](TCustomFFmpeg&, int, const std::string& text) { lines.push_back(text); };
+  ASSERT_EQ(RunTranscode(FEngine), "");
+  std::string sdp;
+  for (const std::string& line : lines)
+    if (line.rfind("SDP: ", 0) == 0) sdp = line;
+  EXPECT_EQ(sdp.rfind("SDP: v=0", 0), 0u) << sdp;
+  EXPECT_NE(sdp.find("m=audio 45004 RTP/AVP"), std::string::npos) << sdp;
+  EXPECT_FALSE(std::isspace(static_cast<unsigned char>(sdp.back())));
+}
+
+// "itsscale" multiplies an input stream's timestamps: a scale of 2 plays the copied video at half speed.
+TEST_F(TranscodeTest, TimestampScaleStretchesTheStream) {
+  const std::string target = Scratch("slow.mkv");
+  OpenInput(FEngine, Clip("avi_mpeg4_mp3"));
+  OpenOutput(FEngine, target, {{Video, ""}});
+  FEngine.FInputTsScales[0][0] = 2.0;
+  ASSERT_EQ(RunTranscode(FEngine), "");
+  FEngine.FreeFileState();
+  const std::vector<TPacketInfo> original = ReadPackets(Clip("avi_mpeg4_mp3"), Video);
+  const std::vector<TPacketInfo> slow = ReadPackets(target, Video);
+  ASSERT_EQ(slow.size(), original.size());
+  for (size_t i = 0; i < slow.size(); ++i) EXPECT_NEAR(slow[i].Pts, 2 * original[i].Pts, 0.0015) << i;
 }
 
 // ---- Damaged inputs -----------------------------------------------------------------------------
