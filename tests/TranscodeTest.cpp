@@ -603,6 +603,20 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      "Error while opening codec for output stream #0.0 - maybe incorrect parameters such as "
                      "bit_rate, rate, width or height"},
+        TFailureCase{"no_scaler_for_the_crop",
+                     [](TCustomFFmpeg& e, const std::string& s) {
+                       OpenInput(e, CatalogueClip("avi_mpeg4_mp3"));
+                       OpenOutput(e, s + "/out.avi", {{Video, "mpeg4"}});
+                       e.FCropLeft = 200;  // wider than the 160-pixel picture
+                     },
+                     "Cannot get resampling context"},
+        TFailureCase{"no_picture_in_the_output_format",
+                     [](TCustomFFmpeg& e, const std::string& s) {
+                       OpenInput(e, CatalogueClip("avi_mpeg4_mp3"));
+                       OpenOutput(e, s + "/out.avi", {{Video, "mpeg4"}});
+                       e.FOutputCodecs[0][0].Context->pix_fmt = AV_PIX_FMT_NONE;
+                     },
+                     "Cannot allocate temp picture, check pix fmt"},
         TFailureCase{"second_pass_without_statistics",
                      [](TCustomFFmpeg& e, const std::string& s) {
                        OpenInput(e, CatalogueClip("avi_mpeg4_mp3"));
