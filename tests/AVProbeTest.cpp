@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -253,6 +255,81 @@ TEST_F(AVProbeTest, UnknownFormatNameFailsBeforeTouchingTheFile) {
   EXPECT_FALSE(FProbe.LoadFile(Scratch("missing.avi"), "nosuchformat"));
   EXPECT_EQ(FProbe.LastErrorText(), "Unknown input format: nosuchformat");
   ExpectEmpty(FProbe);
+}
+
+namespace {
+
+// A file the probe cannot open, and the text it reports ("%s" is the file name).
+struct TBrokenFileCase {
+  const char* Name;
+  std::string (*Make)(const std::string& path);
+  const char* FormatName;
+  const char* ErrorText;
+};
+
+void PrintTo(const TBrokenFileCase& c, std::ostream* out) { *out << c.Name; }
+
+const TBrokenFileCase BrokenFileCases[] = {
+    {"missing", [](const std::string&) { return std::string(); }, "", "%s: no such file or directory"},
+    {"text", [](const std::string& path) { return WriteTextFile(path, "just some words\n"); }, "",
+     "%s: Unknown format"},
+    {"empty", [](const std::string& path) { return WriteEmptyFile(path); }, "",
+     "%s: I/O error occurred\r\nUsually that means that input file is truncated and/or corrupted."},
+    {"truncated", [](const std::string& path) { return WriteTruncatedCopy(CatalogueClip("avi_mpeg4_mp3"), path, 100); },
+     "", "%s: I/O error occurred\r\nUsually that means that input file is truncated and/or corrupted."},
+    {"wrong_demuxer",
+     [](const std::string& path) {
+       std::filesystem::copy_file(CatalogueClip("avi_mpeg4_mp3"), path);
+       return std::string();
+     },
+     "wav", "%s: Error while parsing header"},
+};
+
+class AVProbeBrokenFileTest : public AVProbeTest, public ::testing::WithParamInterface<TBrokenFileCase> {};
+
+}  // namespace
+
+TEST_P(AVProbeBrokenFileTest, FailsWithTheOpenErrorTextAndStaysEmpty) {
+  const TBrokenFileCase& c = GetParam();
+  const std::string path = Scratch(std::string(c.Name) + ".avi");
+  ASSERT_EQ(c.Make(path), "");
+  // A loaded file first: the failure must leave the probe empty.
+  ASSERT_TRUE(FProbe.LoadFile(Clip("wav_mono"))) << FProbe.LastErrorText();
+  EXPECT_FALSE(FProbe.LoadFile(path, c.FormatName));
+  std::string expected = c.ErrorText;
+  expected.replace(expected.find("%s"), 2, path);
+  EXPECT_EQ(FProbe.LastErrorText(), expected);
+  ExpectEmpty(FProbe);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, AVProbeBrokenFileTest, ::testing::ValuesIn(BrokenFileCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(AVProbeTest, DirectoryFailsToOpen) {
+  EXPECT_FALSE(FProbe.LoadFile(FScratch.Path().string()));
+  EXPECT_EQ(FProbe.LastErrorText(), FScratch.Path().string() + ": Error while opening file");
+  ExpectEmpty(FProbe);
+}
+
+TEST_F(AVProbeTest, GarbledFilesNeverCrashTheProbe) {
+  for (const char* clip : {"avi_mpeg4_mp3", "mp4_h264_aac", "mkv_subrip", "mpg_mpeg2_mp2", "mp3_only"}) {
+    SCOPED_TRACE(clip);
+    const std::string source = Clip(clip);
+    for (uint64_t length : {64u, 512u, 4096u}) {
+      const std::string path = Scratch("garbled_" + std::to_string(length) + "_" + std::string(clip));
+      ASSERT_EQ(WriteGarbledCopy(source, path, length), "");
+      if (FProbe.LoadFile(path)) {
+        TAVFileInfo file;
+        FProbe.GetFileInfo(file);
+        TAVVideoStreamInfo video;
+        FProbe.GetVideoStreamInfo(-1, video);
+        EXPECT_GE(FProbe.StreamCount(), 0);
+      } else {
+        EXPECT_EQ(FProbe.LastErrorText().rfind(path + ":", 0), 0u) << FProbe.LastErrorText();
+        ExpectEmpty(FProbe);
+      }
+    }
+  }
 }
 
 TEST_F(AVProbeTest, CutOffFileGivesTheTruncationText) {

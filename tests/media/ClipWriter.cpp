@@ -161,6 +161,7 @@ class TClipWriter {
     const char* muxer = FSpec.Container.empty() ? nullptr : FSpec.Container.c_str();
     Check(av::avformat_alloc_output_context2(&FOutput, nullptr, muxer, FPath.c_str()), "choosing the muxer");
     FPacket.reset(av::av_packet_alloc());
+    if (!FPacket) Fail("out of memory");
     if (!FSpec.VideoEncoder.empty()) AddVideo();
     if (!FSpec.AudioEncoder.empty()) AddAudio();
     if (!FSpec.SubtitleEncoder.empty()) AddSubtitle();
