@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <new>
@@ -60,28 +61,29 @@ int AddVideoHook(TVideoHookList*& list, int argc, char* argv[]) {
       LogHookError("Failed to find Configure entrypoint in %s\n", moduleName.c_str());
       return -2;
     }
-    // Room in the list first, so a configured hook is never lost to a failed allocation.
-    if (!list) list = new TVideoHookList;
-    list->Hooks.reserve(list->Hooks.size() + 1);
     if (hook.Configure) {
       // Configure sees copies that live as long as the hook.
-      std::vector<char*> arguments;
       for (int i = 0; i < argc; ++i) {
-        const std::string word = argv[i] ? argv[i] : "";
-        hook.ArgumentText.insert(hook.ArgumentText.end(), word.begin(), word.end());
-        hook.ArgumentText.push_back('\0');
+        const char* word = argv[i] ? argv[i] : "";
+        hook.ArgumentText.insert(hook.ArgumentText.end(), word, word + std::strlen(word) + 1);
       }
       for (size_t offset = 0; offset < hook.ArgumentText.size();) {
-        arguments.push_back(hook.ArgumentText.data() + offset);
-        offset += std::char_traits<char>::length(arguments.back()) + 1;
+        hook.Arguments.push_back(hook.ArgumentText.data() + offset);
+        offset += std::strlen(hook.Arguments.back()) + 1;
       }
-      arguments.push_back(nullptr);
-      if (hook.Configure(&hook.Context, argc, arguments.data()) != 0) {
+      hook.Arguments.push_back(nullptr);
+      if (hook.Configure(&hook.Context, argc, hook.Arguments.data()) != 0) {
         LogHookError("Failed to Configure %s\n", moduleName.c_str());
         return -22;
       }
     }
-    list->Hooks.push_back(std::move(hook));
+    try {
+      if (!list) list = new TVideoHookList;
+      list->Hooks.push_back(std::move(hook));  // leaves the hook whole when it throws
+    } catch (const std::bad_alloc&) {
+      if (hook.Release) hook.Release(hook.Context);
+      return -12;
+    }
   } catch (const std::bad_alloc&) {
     return -12;
   }

@@ -17,9 +17,10 @@ struct TVideoHook {
   TVideoHookProcess Process = nullptr;
   TVideoHookRelease Release = nullptr;
   void* Context = nullptr;
-  // The words handed to Configure, kept for the hook's lifetime since a module may keep pointers
-  // into its arguments: the texts one after another, each ending with a zero.
+  // The argument list handed to Configure, kept for the hook's lifetime since a module may keep it:
+  // the texts one after another, each ending with a zero, and the list of pointers into them.
   std::vector<char> ArgumentText;
+  std::vector<char*> Arguments;
 };
 
 struct TVideoHookList {
