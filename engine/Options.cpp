@@ -3,7 +3,9 @@
 // up in the table; names it does not hold go to the generic option setter.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string_view>
@@ -464,10 +466,11 @@ const TOptionRow kOptionTable[] = {
     {"me_threshold", kStored, &E::FMeThreshold, nullptr},
     {"dc", kStored, &E::FIntraDcPrecision, nullptr},
     {"aq", kStored, &E::FAudioQScale, nullptr},
-    {"vol", kStored, &E::FAudioVolume, nullptr},
-    // The output's sample rate and channel count (the fields the input opening also fills).
+    // The output's sample rate and channel count (the engine fields the input opening also fills);
+    // as generic options they would be overwritten by these fields when the audio stream is made.
     {"ar", kStored, &E::FAudioSampleRate, nullptr},
     {"ac", kStored, &E::FAudioChannels, nullptr},
+    {"vol", kStored, &E::FAudioVolume, nullptr},
     {"vc", kStored, &E::FVideoChannel, nullptr},
     {"muxdelay", kStored, &E::FMuxMaxDelay, nullptr},
     {"muxpreload", kStored, &E::FMuxPreload, nullptr},

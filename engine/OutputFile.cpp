@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <utility>
 #include <vector>
 
 #include "CodecNames.h"
@@ -34,6 +35,25 @@ int UsableFrameRateCount(const AVCodec* encoder, const AVCodecContext* context) 
   if (encoder->id == AV_CODEC_ID_MPEG1VIDEO && context->strict_std_compliance > FF_COMPLIANCE_UNOFFICIAL)
     count = std::min(count, 8);
   return count;
+}
+
+// The pixel format the encoder takes for the wanted one: the wanted one when the encoder lists it,
+// else the encoder's first. The JPEG encoder lists limited-range YUV but opens it only for unofficial
+// streams; otherwise it gets the full-range format of the same layout.
+AVPixelFormat EncoderPixelFormat(const AVCodec* encoder, const AVCodecContext* context, AVPixelFormat wanted) {
+  if (!encoder || !encoder->pix_fmts) return wanted;
+  if (encoder->id == AV_CODEC_ID_MJPEG && context->strict_std_compliance > FF_COMPLIANCE_UNOFFICIAL) {
+    static constexpr std::pair<AVPixelFormat, AVPixelFormat> kFullRange[] = {
+        {AV_PIX_FMT_YUV420P, AV_PIX_FMT_YUVJ420P},
+        {AV_PIX_FMT_YUV422P, AV_PIX_FMT_YUVJ422P},
+        {AV_PIX_FMT_YUV444P, AV_PIX_FMT_YUVJ444P},
+    };
+    for (const auto& [limited, full] : kFullRange)
+      if (wanted == limited) wanted = full;
+  }
+  for (const AVPixelFormat* format = encoder->pix_fmts; *format != AV_PIX_FMT_NONE; ++format)
+    if (*format == wanted) return wanted;
+  return encoder->pix_fmts[0];
 }
 
 // The first of the rates with the smallest error against the wanted rate.
@@ -214,12 +234,7 @@ void TCustomFFmpeg::NewVideoStream(AVFormatContext* output) {
       codec->sample_aspect_ratio = av::av_d2q(codec->height * static_cast<double>(FFrameAspectRatio) / codec->width, 255);
     stream->sample_aspect_ratio = codec->sample_aspect_ratio;
 
-    codec->pix_fmt = static_cast<AVPixelFormat>(FFramePixFmt);
-    if (encoder && encoder->pix_fmts) {
-      const AVPixelFormat* format = encoder->pix_fmts;
-      while (*format != AV_PIX_FMT_NONE && *format != codec->pix_fmt) ++format;
-      if (*format == AV_PIX_FMT_NONE) codec->pix_fmt = encoder->pix_fmts[0];
-    }
+    codec->pix_fmt = EncoderPixelFormat(encoder, codec, static_cast<AVPixelFormat>(FFramePixFmt));
 
     if (FIntraOnly) codec->gop_size = 0;
     if (FVideoQScale != 0.0f || FSameQuality) {

@@ -87,6 +87,13 @@ TEST_F(FrameHookModule, BarSeparatesWordsWhenPresent) {
   EXPECT_STREQ(&ModuleVariable<char>(HOOK_COMPLETE, "TestHookLastArguments"), (module + ";2 two;x").c_str());
 }
 
+TEST_F(FrameHookModule, AtMost64WordsReachConfigure) {
+  std::string value = HOOK_COMPLETE;
+  for (int i = 0; i < 70; ++i) value += " 1";
+  Engine.SetOption("vhook", value);
+  EXPECT_EQ(ModuleVariable<int>(HOOK_COMPLETE, "TestHookLastArgumentCount"), 64);
+}
+
 TEST_F(FrameHookModule, HooksRunInTheOrderAdded) {
   ASSERT_EQ(Add(Engine.FVideoHooks, {HOOK_COMPLETE, "5"}), 0);
   ASSERT_EQ(Add(Engine.FVideoHooks, {HOOK_COMPLETE_ALIAS}), 0);  // the same module, loaded once

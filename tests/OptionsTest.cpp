@@ -86,8 +86,6 @@ const TAcceptedCase kAcceptedCases[] = {
     {"dc", "10", [](auto& e) { EXPECT_EQ(e.FIntraDcPrecision, 10); }},
     {"aq", "-3.5", [](auto& e) { EXPECT_FLOAT_EQ(e.FAudioQScale, -3.5f); }},
     {"vol", "512", [](auto& e) { EXPECT_EQ(e.FAudioVolume, 512); }},
-    {"ar", "8000", [](auto& e) { EXPECT_EQ(e.FAudioSampleRate, 8000); }},
-    {"ac", "1", [](auto& e) { EXPECT_EQ(e.FAudioChannels, 1); }},
     {"vc", "1", [](auto& e) { EXPECT_EQ(e.FVideoChannel, 1); }},
     {"muxdelay", "0.2", [](auto& e) { EXPECT_FLOAT_EQ(e.FMuxMaxDelay, 0.2f); }},
     {"muxpreload", "+.4", [](auto& e) { EXPECT_FLOAT_EQ(e.FMuxPreload, 0.4f); }},
@@ -494,7 +492,7 @@ TEST(GenericOptions, CopiedOntoRealContextsByTheirFlags) {
   TCustomFFmpeg& engine = prepared.Engine;
   engine.SetOption("b", "500000");
   engine.SetOption("gop", "18");
-  engine.SetOption("cutoff", "15000");
+  engine.SetTextOption("ar", "22050");  // the generic option; the named "ar" sets FAudioSampleRate
   engine.SetOption("flags", "+psnr");
   engine.SetOption("packetsize", "2324");
 
@@ -505,12 +503,12 @@ TEST(GenericOptions, CopiedOntoRealContextsByTheirFlags) {
     int Flags;
     int64_t BitRate;
     int Gop;
-    int Cutoff;
+    int SampleRate;
   } cases[] = {
       {"mpeg4", AVMEDIA_TYPE_VIDEO, 17, 500000, 18, 0},  // encoding video
-      {"mp2", AVMEDIA_TYPE_AUDIO, 9, 500000, -1, 15000},  // encoding audio
+      {"mp2", AVMEDIA_TYPE_AUDIO, 9, 500000, -1, 22050},  // encoding audio
       {"mpeg4", AVMEDIA_TYPE_VIDEO, 18, -1, -1, 0},       // decoding video: "b" and "g" are for encoders
-      {"mp2", AVMEDIA_TYPE_AUDIO, 10, -1, -1, 0},         // decoding audio: "cutoff" is for encoders
+      {"mp2", AVMEDIA_TYPE_AUDIO, 10, -1, -1, 22050},     // decoding audio
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.Encoder << " with flags " << c.Flags);
@@ -521,7 +519,7 @@ TEST(GenericOptions, CopiedOntoRealContextsByTheirFlags) {
     engine.CopyGenericOptions(target, engine.FCodecOptionContexts[c.Type], c.Flags);
     EXPECT_EQ(target->bit_rate, c.BitRate < 0 ? defaultBitRate : c.BitRate);
     EXPECT_EQ(target->gop_size, c.Gop < 0 ? defaultGop : c.Gop);
-    EXPECT_EQ(target->cutoff, c.Cutoff);
+    EXPECT_EQ(target->sample_rate, c.SampleRate);
     EXPECT_EQ(target->flags & AV_CODEC_FLAG_PSNR, AV_CODEC_FLAG_PSNR);
     av::avcodec_free_context(&target);
   }

@@ -356,6 +356,16 @@ TEST_F(OutputFileTest, PixelFormatFallsBackToTheEncodersFirst) {
   EXPECT_EQ(Encoder(0)->pix_fmt, AV_PIX_FMT_YUV422P);
 }
 
+TEST_F(OutputFileTest, JpegPicturesGetFullRangeUnlessUnofficialIsAllowed) {
+  Engine.FFramePixFmt = AV_PIX_FMT_YUV420P;
+  Open("picture%03d.jpg");
+  EXPECT_EQ(Encoder(0)->pix_fmt, AV_PIX_FMT_YUVJ420P);
+  Engine.SetOption("strict", "-1");
+  Engine.FFramePixFmt = AV_PIX_FMT_YUV420P;
+  Open("other%03d.jpg");
+  EXPECT_EQ(Encoder(0)->pix_fmt, AV_PIX_FMT_YUV420P);
+}
+
 TEST_F(OutputFileTest, RateControlOverrides) {
   Engine.FVideoRcOverride = "0,10,5/11,20,-50";
   Open("rc.avi");
@@ -411,6 +421,17 @@ TEST_F(OutputFileTest, AudioEncoderTakesTheAudioSettings) {
   ASSERT_NE(language, nullptr);
   EXPECT_STREQ(language->value, "eng");
   EXPECT_TRUE(Engine.FAudioLanguage.empty());
+}
+
+TEST_F(OutputFileTest, SampleRateAndChannelsSetAfterTheInputWin) {
+  OpenInput("avi_mpeg4_mp3");
+  Engine.SetOption("ar", "8000");
+  Engine.SetOption("ac", "1");
+  Open("phone.3gp");
+  const AVCodecContext* audio = Encoder(1);
+  EXPECT_STREQ(audio->codec->name, "libopencore_amrnb");
+  EXPECT_EQ(audio->sample_rate, 8000);
+  EXPECT_EQ(audio->ch_layout.nb_channels, 1);
 }
 
 TEST_F(OutputFileTest, SubtitleStreamWhenAskedFor) {
