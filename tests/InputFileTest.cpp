@@ -236,6 +236,18 @@ TEST_F(InputFileTest, TotalDurationIsTheLongestInput) {
   EXPECT_EQ(Engine.FInputFileCount, 2);
 }
 
+TEST_F(InputFileTest, ProgramIdDiscardsTheOtherPrograms) {
+  const std::string path = Custom("programs.ts", {.VideoEncoder = "mpeg2video", .DurationSeconds = 0.2});
+  for (const int wanted : {1, 2}) {
+    Engine.FProgramID = wanted;
+    ASSERT_TRUE(Engine.OpenInputFile(path)) << Engine.FLastErrorText;
+    const AVFormatContext* input = Engine.FInputFiles[Engine.FInputFileCount - 1];
+    ASSERT_EQ(input->nb_programs, 1u);
+    EXPECT_EQ(input->programs[0]->id, 1);  // the muxer's default service id
+    EXPECT_EQ(input->programs[0]->discard == AVDISCARD_ALL, wanted != 1) << wanted;
+  }
+}
+
 TEST_F(InputFileTest, TimestampOffsetIsKeptWithCopiedTimestamps) {
   Engine.FInputTsOffset = 2000000;
   Engine.FCopyTimestamps = true;
@@ -268,4 +280,34 @@ TEST_F(InputFileTest, RawDemuxersTakeTheOptionValues) {
   EXPECT_EQ(video->r_frame_rate.num, 10);
   EXPECT_EQ(video->r_frame_rate.den, 1);
   EXPECT_NEAR(Engine.FInputFiles[1]->duration, 1000000, 1000);
+}
+
+TEST(FindCodecId, LooksUpByNameAndKind) {
+  ASSERT_TRUE(BindAllLibraries("", true)) << MediaLibraryError();
+  TCustomFFmpeg engine;
+  const struct {
+    const char* Name;
+    AVMediaType Type;
+    bool Encoder;
+    bool Found;
+    AVCodecID Id;
+    const char* Error;
+  } rows[] = {
+      {"", AVMEDIA_TYPE_VIDEO, true, true, AV_CODEC_ID_NONE, ""},
+      {"mpeg4", AVMEDIA_TYPE_VIDEO, false, true, AV_CODEC_ID_MPEG4, ""},
+      {"libxvid", AVMEDIA_TYPE_VIDEO, true, true, AV_CODEC_ID_MPEG4, ""},
+      {"libfaac", AVMEDIA_TYPE_AUDIO, true, true, AV_CODEC_ID_AAC, ""},
+      {"libfaac", AVMEDIA_TYPE_AUDIO, false, false, AV_CODEC_ID_NONE, "Unknown decoder 'libfaac'"},
+      {"mp2", AVMEDIA_TYPE_VIDEO, true, false, AV_CODEC_ID_NONE, "Invalid encoder type 'mp2'"},
+      {"dvbsub", AVMEDIA_TYPE_SUBTITLE, true, true, AV_CODEC_ID_DVB_SUBTITLE, ""},
+  };
+  for (const auto& row : rows) {
+    engine.FLastErrorText.clear();
+    AVCodecID id = AV_CODEC_ID_PROBE;
+    EXPECT_EQ(engine.FindCodecId(row.Name, row.Type, row.Encoder, id), row.Found) << row.Name;
+    if (row.Found) {
+      EXPECT_EQ(id, row.Id) << row.Name;
+    }
+    EXPECT_EQ(engine.FLastErrorText, row.Error) << row.Name;
+  }
 }

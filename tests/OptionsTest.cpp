@@ -596,3 +596,23 @@ TEST(TextConversions, FloatsUseAPointWhateverTheLocale) {
 }
 
 }  // namespace
+
+namespace {
+// "newvideo", "newaudio" and "newsubtitle" add a stream of their kind to the last output file.
+TEST(Options, NewStreamsGoToTheLastOutputFile) {
+  TPreparedEngine prepared;
+  TCustomFFmpeg& engine = prepared.Engine;
+  for (const char* name : {"first.mkv", "second.mkv"}) {
+    AVFormatContext* output = nullptr;
+    ASSERT_GE(av::avformat_alloc_output_context2(&output, nullptr, nullptr, name), 0);
+    engine.FOutputFiles[engine.FOutputFileCount++] = output;
+  }
+  engine.SetOption("newaudio", "");
+  engine.SetOption("newvideo", "");
+  const AVFormatContext* last = engine.FOutputFiles[1];
+  ASSERT_EQ(last->nb_streams, 2u);
+  EXPECT_EQ(last->streams[0]->codecpar->codec_type, AVMEDIA_TYPE_AUDIO);
+  EXPECT_EQ(last->streams[1]->codecpar->codec_type, AVMEDIA_TYPE_VIDEO);
+  EXPECT_EQ(engine.FOutputFiles[0]->nb_streams, 0u);
+}
+}  // namespace
