@@ -115,6 +115,42 @@ std::vector<TPacketInfo> ReadPackets(const std::string& path, AVMediaType type) 
   return packets;
 }
 
+// Copies the single audio stream of source into a NUT file with an empty packet after every packet,
+// as some demuxers deliver them.
+void WriteWithEmptyPackets(const std::string& source, const std::string& target) {
+  AVFormatContext* input = nullptr;
+  ASSERT_GE(av::avformat_open_input(&input, source.c_str(), nullptr, nullptr), 0);
+  ASSERT_GE(av::avformat_find_stream_info(input, nullptr), 0);
+  AVFormatContext* output = nullptr;
+  ASSERT_GE(av::avformat_alloc_output_context2(&output, nullptr, "nut", target.c_str()), 0);
+  AVStream* stream = av::avformat_new_stream(output, nullptr);
+  ASSERT_NE(stream, nullptr);
+  ASSERT_GE(av::avcodec_parameters_copy(stream->codecpar, input->streams[0]->codecpar), 0);
+  stream->time_base = input->streams[0]->time_base;
+  ASSERT_GE(av::avio_open(&output->pb, target.c_str(), AVIO_FLAG_WRITE), 0);
+  ASSERT_GE(av::avformat_write_header(output, nullptr), 0);
+  AVPacket* packet = av::av_packet_alloc();
+  AVPacket* empty = av::av_packet_alloc();
+  while (av::av_read_frame(input, packet) >= 0) {
+    av::av_packet_rescale_ts(packet, input->streams[0]->time_base, stream->time_base);
+    packet->stream_index = 0;
+    const int64_t pts = packet->pts;
+    ASSERT_GE(av::av_write_frame(output, packet), 0);
+    av::av_packet_unref(packet);
+    ASSERT_GE(av::av_new_packet(empty, 0), 0);
+    empty->pts = empty->dts = pts + 1;
+    empty->flags = AV_PKT_FLAG_KEY;
+    ASSERT_GE(av::av_write_frame(output, empty), 0);
+    av::av_packet_unref(empty);
+  }
+  ASSERT_GE(av::av_write_trailer(output), 0);
+  av::av_packet_free(&packet);
+  av::av_packet_free(&empty);
+  av::avio_closep(&output->pb);
+  av::avformat_free_context(output);
+  av::avformat_close_input(&input);
+}
+
 class TranscodeTest : public TMediaTest {
  protected:
   void SetUp() override {
@@ -441,6 +477,28 @@ TEST_F(TranscodeTest, TimestampScaleStretchesTheStream) {
   const std::vector<TPacketInfo> slow = ReadPackets(target, Video);
   ASSERT_EQ(slow.size(), original.size());
   for (size_t i = 0; i < slow.size(); ++i) EXPECT_NEAR(slow[i].Pts, 2 * original[i].Pts, 0.0015) << i;
+}
+
+// Empty packets carry nothing to decode or copy: they are skipped, never taken for a failure (an
+// empty packet would also tell the decoder that its input has ended).
+TEST_F(TranscodeTest, EmptyPacketsAreSkipped) {
+  const std::string source = Clip("wav_s16");
+  const std::string withEmpty = Scratch("empty.nut");
+  WriteWithEmptyPackets(source, withEmpty);
+  ASSERT_EQ(ReadPackets(withEmpty, Audio).size(), 2 * ReadPackets(source, Audio).size());
+
+  const std::string decoded = Scratch("decoded.wav"), copied = Scratch("copied.mkv");
+  OpenInput(FEngine, withEmpty);
+  OpenOutput(FEngine, decoded, {{Audio, "pcm_s16le"}});
+  OpenOutput(FEngine, copied, {{Audio, ""}});
+  std::vector<std::string> lines;
+  FEngine.FLogCallback = [&](TCustomFFmpeg&, int, const std::string& text) { lines.push_back(text); };
+  ASSERT_EQ(RunTranscode(FEngine), "");
+  FEngine.FreeFileState();
+  for (const std::string& line : lines) EXPECT_EQ(line.find("Error while decoding"), std::string::npos) << line;
+
+  EXPECT_EQ(DecodeAudioSamples(decoded).Samples, DecodeAudioSamples(source).Samples);
+  EXPECT_EQ(ReadPackets(copied, Audio).size(), ReadPackets(source, Audio).size());
 }
 
 // ---- Damaged inputs -----------------------------------------------------------------------------
