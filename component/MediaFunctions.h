@@ -196,6 +196,7 @@
   X(swresample, swr_free)                                                                          \
   X(swresample, swr_convert)                                                                       \
   X(swresample, swr_set_compensation)                                                              \
+  X(swresample, swr_set_matrix)                                                                    \
   X(swresample, swr_get_out_samples)                                                               \
   X(swresample, swr_get_delay)
 

@@ -29,6 +29,10 @@ SwrContext* CreateResampler(const AVCodecContext* enc, const AVCodecContext* dec
   SwrContext* resampler = nullptr;
   int result = av::swr_alloc_set_opts2(&resampler, &out, AV_SAMPLE_FMT_S16, enc->sample_rate, &in,
                                        AV_SAMPLE_FMT_S16, dec->sample_rate, 0, nullptr);
+  // Mono is copied to both channels of a stereo output, as it was recorded (the library's own
+  // upmix would lower it by 3 dB).
+  static const double kMonoToStereo[2] = {1.0, 1.0};
+  if (result >= 0 && in.nb_channels == 1 && out.nb_channels == 2) result = av::swr_set_matrix(resampler, kMonoToStereo, 1);
   if (result >= 0) result = av::swr_init(resampler);
   av::av_channel_layout_uninit(&in);
   av::av_channel_layout_uninit(&out);

@@ -298,7 +298,7 @@ class TCustomFFmpeg : public std::enable_shared_from_this<TCustomFFmpeg> {
   AVDictionary* FFormatPrivateOptions = nullptr;
 
   // ---- Transcode run -------------------------------------------------------------------------------
-  int64_t FTimerStart = 0;  // av_gettime_relative() (monotonic) when the packet loop began
+  int64_t FTimerStart = 0;  // av_gettime_relative() when the packet loop began
   AVBSFContext* FVideoBitstreamFilters = nullptr;
   AVBSFContext* FAudioBitstreamFilters = nullptr;
   AVBSFContext* FSubtitleBitstreamFilters = nullptr;

@@ -12,12 +12,14 @@
 
 namespace {
 
-// Bytes written to the output so far: the logical write position. The file size would only show
-// what the I/O layer has flushed.
-int64_t OutputSize(AVFormatContext* output) {
+// Bytes written to the output so far: while writing, the logical write position (the file's size
+// would only show what the I/O layer has flushed); after the trailer, the file's size, since a muxer
+// may have gone back to patch its header.
+int64_t OutputSize(AVFormatContext* output, bool final) {
   if (!output || !output->pb) return 0;
   const int64_t position = av::avio_seek(output->pb, 0, SEEK_CUR);
-  return position > 0 ? position : 0;
+  const int64_t size = final ? av::avio_size(output->pb) : 0;
+  return std::max<int64_t>({position, size, 0});
 }
 
 // Signal-to-noise ratio in dB of an error sum against its scale; an encoder that reports no error
@@ -58,7 +60,7 @@ class TReportText {
 void TCustomFFmpeg::ReportProgress(TTranscodeRun& run, bool final) {
   int frameNumber = -1, fps = -1;
   float quality = -1.0f;
-  const int64_t size = FOutputFileCount > 0 ? OutputSize(FOutputFiles[0]) : 0;
+  const int64_t size = FOutputFileCount > 0 ? OutputSize(FOutputFiles[0], final) : 0;
   double ti1 = 1e10;
   TReportText text;
   bool videoSeen = false;
