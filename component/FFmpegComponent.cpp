@@ -40,16 +40,17 @@ TCustomFFmpegComponent::TCustomFFmpegComponent()
 }
 
 TCustomFFmpegComponent::~TCustomFFmpegComponent() {
-  UnregisterLogComponent(FLink.get());
-  {
-    std::lock_guard lock(FLock);
-    FPendingCount = 0;
-  }
+  Disconnect();
+  // The jobs are stopped and released; threads that outlive the component deliver nothing.
   ClearJobs();
-  // Waits for an event in progress; threads that outlive the component then deliver nothing.
+}
+
+void TCustomFFmpegComponent::Disconnect() {
+  UnregisterLogComponent(FLink.get());
   std::lock_guard lock(FLock);
   std::unique_lock hooks(FLink->HookGate);
   FLink->Owner = nullptr;
+  FPendingCount = 0;
 }
 
 // ---- Operations ------------------------------------------------------------------------------------
