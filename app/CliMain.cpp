@@ -115,6 +115,9 @@ int Main(int argc, char** argv) {
   std::string extraOptions;
   for (const std::string& pair : options.ExtraOptions) extraOptions += pair + "\n";
   component.SetCodecThreads(0);
+  if (options.Log) {
+    component.OnLog = [](int, TLogLevel, const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
+  }
   TCliReport report(options.JsonProgress, stdout);
   TCliConverter converter(component, model, report);
   std::signal(SIGINT, OnInterrupt);

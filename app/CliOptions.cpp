@@ -118,6 +118,8 @@ TCliOptions ParseCommandLine(const std::vector<std::string>& args) {
       options.Profile = value();
     } else if (arg == "--output-folder") {
       options.OutputFolder = value();
+    } else if (arg == "--log") {
+      options.Log = true;
     } else if (arg == "--overwrite") {
       options.Overwrite = true;
     } else if (arg == "--volume") {
@@ -219,6 +221,7 @@ Output:
   --overwrite            replace existing output files
   --progress json        print one JSON object per line for each progress report and each file's
                          end (file, output, percentage, frame, size, state, message)
+  --log                  print the engine's log lines on standard error
 
 Other:
   --demo DIR             generate a short sample clip in DIR and convert it there

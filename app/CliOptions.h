@@ -33,6 +33,7 @@ struct TCliOptions {
   int Aspect = 0;  // position in the aspect drop-down
   std::vector<std::string> ExtraOptions;  // name=value
   bool JsonProgress = false;
+  bool Log = false;  // the engine's log lines on standard error
   std::vector<std::string> Files;
 };
 

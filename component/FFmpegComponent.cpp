@@ -1,5 +1,6 @@
 #include "FFmpegComponent.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -40,16 +41,18 @@ TCustomFFmpegComponent::TCustomFFmpegComponent()
 }
 
 TCustomFFmpegComponent::~TCustomFFmpegComponent() {
-  UnregisterLogComponent(FLink.get());
-  {
-    std::lock_guard lock(FLock);
-    FPendingCount = 0;
-  }
+  Disconnect();
+  // The jobs are stopped and released; threads that outlive the component deliver nothing.
   ClearJobs();
-  // Waits for an event in progress; threads that outlive the component then deliver nothing.
-  std::lock_guard lock(FLock);
+}
+
+void TCustomFFmpegComponent::Disconnect() {
+  UnregisterLogComponent(FLink.get());
+  // The hook gate first: a hook handler may use the component's operations, which take the lock.
   std::unique_lock hooks(FLink->HookGate);
+  std::lock_guard lock(FLock);
   FLink->Owner = nullptr;
+  FPendingCount = 0;
 }
 
 // ---- Operations ------------------------------------------------------------------------------------

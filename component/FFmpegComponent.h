@@ -92,6 +92,11 @@ class TCustomFFmpegComponent {
                           int64_t currentSize, int totalOutputDuration);
   virtual void DoTerminate(TFFmpeg* job);
 
+  // Stops every delivery to this component: waits for an event in progress, then no thread calls it
+  // again. The most derived class calls it first in its destructor, before its part of the object
+  // goes, since the threads call the virtual methods above.
+  void Disconnect();
+
  private:
   void ConnectEvents(TFFmpeg& job);
   void ConnectHook(TFFmpeg& job, const TOutputOptions& record);
@@ -120,5 +125,6 @@ class TCustomFFmpegComponent {
 
 class ZUVerivERO : public TCustomFFmpegComponent {
  public:
+  ~ZUVerivERO() override { Disconnect(); }
   std::string Version() const { return "2.0b"; }
 };

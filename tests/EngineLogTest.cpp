@@ -35,9 +35,9 @@ class EngineLogTest : public ::testing::Test {
     return Lines;
   }
 
-  ZUVerivERO Component;
   std::mutex Mutex;
   std::vector<TLoggedLine> Lines;
+  ZUVerivERO Component;  // last: destroyed first
 };
 
 }  // namespace

@@ -2,13 +2,18 @@
 // stop, pause and resume, and the attribution of log lines to jobs.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sched.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <sys/resource.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <thread>
@@ -140,11 +145,28 @@ class JobsTest : public testmedia::TMediaTest {
     return static_cast<int>(std::count_if(events.begin(), events.end(), [](const TJobEvent& e) { return e.Kind == kProgress; }));
   }
 
-  ZUVerivERO Component;
   std::mutex FMutex;
   std::condition_variable FChanged;
   std::vector<TJobEvent> FEvents;
+  ZUVerivERO Component;  // last: destroyed first, while its event handlers can still record
 };
+
+// The thread of this process that is blocked reading the file at path, or 0.
+unsigned long ThreadBlockedReading(const std::string& path) {
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream syscall(task.path() / "syscall");
+    long number = -1;
+    std::string fd;
+    if (!(syscall >> number >> fd) || number != 0) continue;  // 0: read
+    std::error_code error;
+    const auto target =
+        std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(std::stol(fd, nullptr, 16)), error);
+    if (!error && target == path) return std::stoul(task.path().filename().string());
+  }
+  return 0;
+}
+
+bool ThreadAlive(unsigned long id) { return std::filesystem::exists("/proc/self/task/" + std::to_string(id)); }
 
 }  // namespace
 
@@ -239,10 +261,10 @@ TEST_F(JobsTest, StopAllBeforeStartReportsEveryJobFromTerminationThreads) {
 }
 
 TEST_F(JobsTest, WorkerRunsAtTheThreadPriority) {
-  const std::pair<TConvertPriority, int> cases[] = {{tpLowest, 10}, {tpLower, 5}};
+  const std::pair<TConvertPriority, int> cases[] = {{tpLowest, 10}, {tpLower, 5}, {tpNormal, 0}};
   for (const auto& [priority, niceness] : cases) {
     Component.ClearJobs();
-    int seen = -100;
+    std::atomic<int> seen = -100;
     Component.OnTerminate = [&seen](int index, bool, bool, const std::string&) {
       if (index >= 0) seen = getpriority(PRIO_PROCESS, static_cast<id_t>(CurrentThreadId()));
     };
@@ -250,10 +272,10 @@ TEST_F(JobsTest, WorkerRunsAtTheThreadPriority) {
     AddJob(true);
     Component.StartConversion(1);
     for (int wait = 0; wait < 600 && seen == -100; ++wait) std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(seen, niceness);
+    EXPECT_EQ(seen, std::min(19, getpriority(PRIO_PROCESS, 0) + niceness));
   }
   Component.ClearJobs();
-  int policy = -1;
+  std::atomic<int> policy = -1;
   Component.OnTerminate = [&policy](int index, bool, bool, const std::string&) {
     if (index >= 0) policy = sched_getscheduler(0);
   };
@@ -416,4 +438,72 @@ TEST_F(JobsTest, StopWakesAPausedJob) {
   ASSERT_EQ(terminations.size(), 2u);
   EXPECT_FALSE(terminations[0].Finished);
   EXPECT_FALSE(terminations[0].Exception) << terminations[0].Text;
+}
+
+// A worker blocked where a stop cannot reach it (reading a pipe that gives no data): removing its job
+// returns after about a second; the job then belongs to the worker, which releases it when it ends.
+TEST_F(JobsTest, RemovingAJobWhoseWorkerIsBlockedLeavesTheJobToTheWorker) {
+  const std::string source = Scratch("long.avi");
+  testmedia::TClipSpec spec{.VideoEncoder = "mpeg4", .AudioEncoder = "libmp3lame", .DurationSeconds = 4};
+  ASSERT_EQ(testmedia::WriteClip(source, spec), "");
+  std::string data;
+  {
+    std::ifstream file(source, std::ios::binary);
+    data.assign(std::istreambuf_iterator<char>(file), {});
+  }
+  const std::string pipe = Scratch("input.fifo");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+
+  std::mutex releaseMutex;
+  std::condition_variable releaseChanged;
+  bool released = false;
+  std::thread writer([&] {
+    const int fd = open(pipe.c_str(), O_WRONLY);
+    auto send = [fd](const char* bytes, size_t size) {
+      while (size > 0) {
+        const ssize_t written = write(fd, bytes, size);
+        if (written <= 0) return;
+        bytes += written;
+        size -= static_cast<size_t>(written);
+      }
+    };
+    send(data.data(), data.size() / 2);
+    std::unique_lock lock(releaseMutex);
+    releaseChanged.wait(lock, [&] { return released; });
+    send(data.data() + data.size() / 2, data.size() - data.size() / 2);
+    close(fd);
+  });
+  auto release = [&] {
+    {
+      std::lock_guard lock(releaseMutex);
+      released = true;
+    }
+    releaseChanged.notify_all();
+    writer.join();
+  };
+
+  const int index = Component.AddInputFile(pipe);
+  if (index < 0 || !Component.SetOutputFile(index, Scratch("from-pipe.avi"))) {
+    release();
+    FAIL() << Component.LastErrorText();
+  }
+  Component.StartConversion(1);
+  unsigned long worker = 0;
+  for (int wait = 0; wait < 6000 && (worker = ThreadBlockedReading(pipe)) == 0; ++wait)
+    std::this_thread::sleep_for(10ms);
+  if (worker == 0) {
+    release();
+    FAIL() << "the worker never blocked on the pipe";
+  }
+
+  Component.RemoveJob(0);  // the worker does not end: this returns after about a second
+  EXPECT_EQ(Component.JobCount(), 0);
+  EXPECT_EQ(ThreadBlockedReading(pipe), worker);
+
+  release();
+  // The worker sees the stop, finishes the file and ends; its termination goes to nobody.
+  for (int wait = 0; wait < 6000 && ThreadAlive(worker); ++wait) std::this_thread::sleep_for(10ms);
+  EXPECT_FALSE(ThreadAlive(worker));
+  EXPECT_TRUE(Terminations().empty());
+  EXPECT_GT(std::filesystem::file_size(Scratch("from-pipe.avi")), 0u);
 }

@@ -21,8 +21,10 @@ constexpr TNameMap AudioCodecMap[] = {
     {"mpeg4aac", "libfaac"},  {"ra", "ac3"},        {"wma7x", "wmav2"},           {"wav", "pcm_s16le"},
     {"mpeg4aac_qt", "libfaac"}, {"amr_nb", "libamr_nb"}};
 
-// Format keys whose output carries no video stream.
-constexpr const char* AudioOnlyKeys[] = {"aac", "ac3", "au", "mp2", "mp3", "wav", "wma", "ra", "m4a", "asf", "amr"};
+// Format keys whose output carries no video stream. "ogg" is among them: the Ogg muxer's default
+// video codec would otherwise add a Theora stream to the "Ogg Vorbis Audio" profile's output.
+constexpr const char* AudioOnlyKeys[] = {"aac", "ac3", "au", "mp2", "mp3", "wav", "wma", "ra", "m4a", "asf", "amr",
+                                         "ogg"};
 
 // The 1001-based rates of the frame-rate lists, as exact fractions.
 constexpr TNameMap NtscFrameRates[] = {{"14.985", "15000/1001"},

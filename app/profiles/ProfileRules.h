@@ -13,7 +13,7 @@
 void ApplyProfileRules(const TWindowModel& model, TOutputOptions& options);
 
 // The rule of most profiles: codecs by the two codec tables, rates, frame size, channels, and no
-// video for the audio-only format keys.
+// video for the audio-only format keys (the nine audio formats, ASF, AC3 and AMR).
 void StandardRule(const TWindowModel& model, TOutputOptions& options);
 // 3GP and 3G2: AMR-NB mono audio at the listed rates in bits per second.
 void AmrPhoneRule(const TWindowModel& model, TOutputOptions& options);

@@ -1,0 +1,75 @@
+// The command-line converter converting: failing files, JSON progress, Ctrl-C.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "CliRunner.h"
+#include "ClipProbe.h"
+
+namespace {
+
+using clitest::CliTest;
+using clitest::TRunResult;
+
+TEST_F(CliTest, AFailingFileIsReportedAndTheOthersStillConvert) {
+  const std::string missing = Folder() + "/missing.avi";
+  const TRunResult result =
+      Run({"--output-folder", Folder(), "--profile", "AVI - DivX", missing, Clip("avi_mpeg4_mp3")});
+  EXPECT_EQ(result.ExitStatus, 1) << result.Out << result.Err;
+  std::istringstream lines(result.Out);
+  std::string first, second;
+  std::getline(lines, first);
+  std::getline(lines, second);
+  EXPECT_NE(first.find("[1/2] " + missing), std::string::npos) << result.Out;
+  EXPECT_NE(first.find("Fail: "), std::string::npos) << result.Out;
+  EXPECT_NE(first.find("no such file or directory"), std::string::npos) << result.Out;
+  EXPECT_NE(second.find("Done"), std::string::npos) << result.Out;
+  const testmedia::TProbedFile output = testmedia::ProbeFile(Folder() + "/mpeg4_mp3.avi");
+  EXPECT_EQ(output.Error, "");
+  EXPECT_EQ(output.Container, "avi");
+}
+
+TEST_F(CliTest, JsonProgressGivesOneObjectPerLine) {
+  const TRunResult result = Run({"--output-folder", Folder(), "--progress", "json", "--profile", "WAV",
+                                 "-x", "t=0.5", Clip("avi_mpeg4_mp3")});
+  EXPECT_EQ(result.ExitStatus, 0) << result.Out << result.Err;
+  std::istringstream lines(result.Out);
+  std::string line, last;
+  while (std::getline(lines, line)) {
+    EXPECT_EQ(line.front(), '{');
+    EXPECT_EQ(line.back(), '}');
+    for (const char* key : {"\"file\":", "\"percentage\":", "\"frame\":", "\"size\":", "\"state\":", "\"message\":"}) {
+      EXPECT_NE(line.find(key), std::string::npos) << line;
+    }
+    last = line;
+  }
+  EXPECT_NE(last.find("\"state\":\"Done\""), std::string::npos) << last;
+  // The extra option reached the engine: half a second of sound.
+  const testmedia::TProbedFile output = testmedia::ProbeFile(Folder() + "/mpeg4_mp3.wav");
+  ASSERT_EQ(output.Error, "");
+  EXPECT_NEAR(output.Duration / 1e6, 0.5, 0.05);
+}
+
+TEST_F(CliTest, InterruptFinishesTheCurrentFileAsAbort) {
+  // Long and slow enough to be still running at the first progress report.
+  testmedia::TClipSpec spec;
+  spec.VideoEncoder = "mpeg4";
+  spec.AudioEncoder = "libmp3lame";
+  spec.DurationSeconds = 20;
+  const std::string input = Scratch("long.avi");
+  ASSERT_EQ(testmedia::WriteClip(input, spec), "");
+  const TRunResult result = Run({"--output-folder", Folder(), "--progress", "json", "--profile",
+                                 "Apple TV H264 (1280 x 720)", input, Clip("avi_mpeg4_mp3")},
+                                [](const std::string& line) { return line.find("\"Converting\"") != std::string::npos; });
+  EXPECT_EQ(result.ExitStatus, 1) << result.Out << result.Err;
+  EXPECT_NE(result.Out.find("\"state\":\"Abort\""), std::string::npos) << result.Out;
+  EXPECT_EQ(result.Out.find("mpeg4_mp3"), std::string::npos) << "a file was started after the stop";
+  // The output was finished properly: it can be read back, with what was converted before the stop.
+  const testmedia::TProbedFile output = testmedia::ProbeFile(Folder() + "/long.mp4");
+  ASSERT_EQ(output.Error, "");
+  ASSERT_GE(output.FirstStream(AVMEDIA_TYPE_VIDEO), 0);
+  EXPECT_GT(output.Streams[output.FirstStream(AVMEDIA_TYPE_VIDEO)].PacketCount, 0);
+  EXPECT_LT(output.Duration / 1e6, 19.0);
+}
+
+}  // namespace
