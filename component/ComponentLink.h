@@ -11,7 +11,8 @@ class TCustomFFmpegComponent;
 struct TComponentLink {
   // The component's FLock: serialises its log, progress and termination events and its job control.
   std::recursive_mutex Lock;
-  // Held shared while a hook event handler is looked up; exclusively to disconnect the owner.
+  // Held shared while a hook event runs (hook events are not serialised); exclusively, before Lock,
+  // to disconnect the owner.
   std::shared_mutex HookGate;
   // Read under Lock or HookGate; written under both.
   TCustomFFmpegComponent* Owner = nullptr;

@@ -1,5 +1,6 @@
 #include "FFmpegComponent.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -47,8 +48,9 @@ TCustomFFmpegComponent::~TCustomFFmpegComponent() {
 
 void TCustomFFmpegComponent::Disconnect() {
   UnregisterLogComponent(FLink.get());
-  std::lock_guard lock(FLock);
+  // The hook gate first: a hook handler may use the component's operations, which take the lock.
   std::unique_lock hooks(FLink->HookGate);
+  std::lock_guard lock(FLock);
   FLink->Owner = nullptr;
   FPendingCount = 0;
 }

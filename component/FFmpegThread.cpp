@@ -7,6 +7,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <thread>
 
 unsigned long CurrentThreadId() { return static_cast<unsigned long>(gettid()); }
@@ -17,10 +19,14 @@ void ApplyThreadPriority(TConvertPriority priority) {
     pthread_setschedparam(pthread_self(), SCHED_IDLE, &param);
     return;
   }
-  // A thread inherits its creator's scheduling, so the normal policy is set explicitly.
+  // A thread inherits its creator's scheduling, so the policy and niceness are set explicitly, relative
+  // to the niceness of the process's main thread.
   pthread_setschedparam(pthread_self(), SCHED_OTHER, &param);
-  static constexpr int kNiceness[] = {19, 10, 5, 0};  // by TConvertPriority
-  setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kNiceness[priority]);
+  static constexpr int kNicenessAdded[] = {19, 10, 5, 0};  // by TConvertPriority
+  errno = 0;
+  const int base = getpriority(PRIO_PROCESS, static_cast<id_t>(getpid()));
+  if (base == -1 && errno != 0) return;
+  setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), std::min(19, base + kNicenessAdded[priority]));
 }
 
 // ---- Threads ---------------------------------------------------------------------------------------

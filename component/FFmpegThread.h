@@ -13,7 +13,8 @@
 // The kernel's id of the calling thread (what FThreadID holds).
 unsigned long CurrentThreadId();
 // Sets the calling thread's scheduling: tpIdle runs only when the processor is otherwise idle; the
-// others map to niceness 10, 5 and 0. Best effort: a refused change leaves the thread as it is.
+// others add 10, 5 and 0 to the niceness of the process's main thread. Best effort: a refused change
+// leaves the thread as it is.
 void ApplyThreadPriority(TConvertPriority priority);
 
 class TFFmpegThread {

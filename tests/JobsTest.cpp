@@ -261,7 +261,7 @@ TEST_F(JobsTest, StopAllBeforeStartReportsEveryJobFromTerminationThreads) {
 }
 
 TEST_F(JobsTest, WorkerRunsAtTheThreadPriority) {
-  const std::pair<TConvertPriority, int> cases[] = {{tpLowest, 10}, {tpLower, 5}};
+  const std::pair<TConvertPriority, int> cases[] = {{tpLowest, 10}, {tpLower, 5}, {tpNormal, 0}};
   for (const auto& [priority, niceness] : cases) {
     Component.ClearJobs();
     std::atomic<int> seen = -100;
@@ -272,7 +272,7 @@ TEST_F(JobsTest, WorkerRunsAtTheThreadPriority) {
     AddJob(true);
     Component.StartConversion(1);
     for (int wait = 0; wait < 600 && seen == -100; ++wait) std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(seen, niceness);
+    EXPECT_EQ(seen, std::min(19, getpriority(PRIO_PROCESS, 0) + niceness));
   }
   Component.ClearJobs();
   std::atomic<int> policy = -1;
