@@ -129,6 +129,7 @@ TFileReport TCliConverter::Convert(const std::string& file, int number, int coun
     report.State = "Abort";
   } else {
     report.State = "Done";
+    report.Percentage = 100;  // the last progress report comes just before the trailer
   }
   lock.unlock();
   std::error_code error;
