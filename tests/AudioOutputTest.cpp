@@ -108,4 +108,16 @@ TEST_F(AudioOutputTest, FrameEncoderGetsFullFramesAndAShortLastOne) {
   EXPECT_GT(FEngine.FAudioSize, 0);
 }
 
+TEST_F(AudioOutputTest, UnsupportedChannelCountFailsWithTheResamplerMessage) {
+  Open(Scratch("many.wav"), "pcm_s16le", 44100, 2, 44100, 100);
+  std::vector<int16_t> chunk(100 * 64);
+  try {
+    FEngine.OutputAudio(FEngine.FOutputFiles[0], FOutput, FInput, reinterpret_cast<const uint8_t*>(chunk.data()),
+                        static_cast<int>(chunk.size() * 2));
+    FAIL() << "no exception";
+  } catch (const FFMpegException& error) {
+    EXPECT_STREQ(error.what(), "Can not resample 100 channels @ 44100 Hz to 2 channels @ 44100 Hz");
+  }
+}
+
 }  // namespace

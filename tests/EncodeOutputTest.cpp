@@ -225,6 +225,24 @@ TEST_F(EncodeOutputTest, TimestampGapIsFilledByRepeatingThePictureAfterIt) {
   EXPECT_EQ(ProbeFile(output).Streams[0].PacketCount, 20 + repeats[0]);
 }
 
+TEST_F(EncodeOutputTest, StopRequestEndsARunOfRepeats) {
+  const std::string output = Scratch("stopped.avi");
+  FEngine.PrepareJob();
+  ASSERT_TRUE(FEngine.OpenInputFile(Clip("mkv_gap")));
+  for (const auto& [name, value] : TOptions{{"vcodec", "mpeg4"}, {"an", ""}, {"vsync", "1"}, {"v", "3"}})
+    FEngine.SetOption(name, value);
+  ASSERT_TRUE(FEngine.OpenOutputFile(output));
+  // The stop arrives just as the picture after the gap is about to be repeated.
+  FEngine.FLogCallback = [](TCustomFFmpeg& engine, int, const std::string& text) {
+    if (text.find("dup!") != std::string::npos) engine.FStopRequested = true;
+  };
+  FEngine.Transcode();
+  FEngine.FreeFileState();
+  EXPECT_FALSE(FEngine.FFinished);
+  // Only the pictures before the gap went out (the decoder may hold one back, so 10 or 11).
+  EXPECT_NEAR(ProbeFile(output).Streams[0].PacketCount, 10, 1);
+}
+
 TEST_F(EncodeOutputTest, SlowerOutputRateDropsPictures) {
   const std::string output = Scratch("dropped.avi");
   ASSERT_EQ(Convert(Clip("mkv_gap"), output, {{"vcodec", "mpeg4"}, {"an", ""}, {"r", "10"}}), "");
@@ -440,6 +458,13 @@ TEST_F(EncodeOutputTest, FixedQualityReachesEveryPicture) {
   ASSERT_EQ(Convert(Clip("avi_mpeg4_mp3"), coarse, {{"vcodec", "mpeg4"}, {"an", ""}, {"qscale", "20"}}), "");
   EXPECT_FLOAT_EQ(FProgress.back().Quality, 20.0f);
   EXPECT_GT(fs::file_size(fine), fs::file_size(coarse));
+}
+
+TEST_F(EncodeOutputTest, SameQualityWithoutASourceQualityUsesTheEncodersBest) {
+  RecordProgress();
+  ASSERT_EQ(Convert(Clip("avi_mpeg4_mp3"), Scratch("sameq.avi"), {{"vcodec", "mpeg4"}, {"an", ""}, {"sameq", ""}}),
+            "");
+  EXPECT_FLOAT_EQ(FProgress.back().Quality, 2.0f);  // mpeg4's smallest quantiser
 }
 
 TEST_F(EncodeOutputTest, StatisticsFileHasALinePerEncodedPicture) {
