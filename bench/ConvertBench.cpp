@@ -70,8 +70,11 @@ int Convert(const std::string& input, const std::string& output, const std::stri
   engine.FreeFileState();
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  std::printf("%-6s %6d frames %8.2f s %8.1f fps  peak %7.1f MiB\n", target.c_str(), frames, seconds,
-              frames / seconds, usage.ru_maxrss / 1024.0);
+  // CPU time too: on a shared machine the wall-clock rate depends on the other load.
+  const double cpu = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+                     (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  std::printf("%-6s %6d frames %8.2f s %7.1f fps  cpu %8.2f s %7.1f fps/cpu-s  peak %7.1f MiB\n", target.c_str(),
+              frames, seconds, frames / seconds, cpu, frames / cpu, usage.ru_maxrss / 1024.0);
   return 0;
 }
 
@@ -82,6 +85,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "media libraries: %s\n", MediaLibraryError().c_str());
     return 1;
   }
+  SetMediaLogLevel(0);  // errors only
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "generate" && argc == 4) return Generate(argv[2], std::atof(argv[3]));
   if (mode == "convert" && argc == 5) return Convert(argv[2], argv[3], argv[4]);

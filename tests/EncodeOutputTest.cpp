@@ -420,6 +420,28 @@ TEST_F(EncodeOutputTest, ReportLineAndSummaryWithoutProgressCallback) {
   EXPECT_TRUE(summarised);
 }
 
+TEST_F(EncodeOutputTest, ReportLineShowsPsnrAndTheQuantiserHistogram) {
+  ASSERT_EQ(Convert(Clip("avi_mpeg4_mp3"), Scratch("psnr.avi"), {{"vcodec", "mpeg4"}, {"an", ""}, {"psnr", ""},
+                                                                 {"qphist", ""}, {"qscale", "5"}}),
+            "");
+  // Fixed quality 5 on every picture; the histogram counts reports (here the final one) by quantiser.
+  const std::regex report(
+      R"(frame= +25 fps= +\d+ q=5\.0 L0{5}[1-9A-F]0{26}PSNR=Y:\d+\.\d\d U:\d+\.\d\d V:\d+\.\d\d \*:\d+\.\d\d size=.*)");
+  bool reported = false;
+  for (const std::string& line : FLog) reported |= std::regex_match(line, report);
+  EXPECT_TRUE(reported);
+}
+
+TEST_F(EncodeOutputTest, FixedQualityReachesEveryPicture) {
+  RecordProgress();
+  const std::string fine = Scratch("q2.avi"), coarse = Scratch("q20.avi");
+  ASSERT_EQ(Convert(Clip("avi_mpeg4_mp3"), fine, {{"vcodec", "mpeg4"}, {"an", ""}, {"qscale", "2"}}), "");
+  EXPECT_FLOAT_EQ(FProgress.back().Quality, 2.0f);
+  ASSERT_EQ(Convert(Clip("avi_mpeg4_mp3"), coarse, {{"vcodec", "mpeg4"}, {"an", ""}, {"qscale", "20"}}), "");
+  EXPECT_FLOAT_EQ(FProgress.back().Quality, 20.0f);
+  EXPECT_GT(fs::file_size(fine), fs::file_size(coarse));
+}
+
 TEST_F(EncodeOutputTest, StatisticsFileHasALinePerEncodedPicture) {
   const std::string output = Scratch("stats.avi"), stats = Scratch("vstats.log");
   ASSERT_EQ(Convert(Clip("avi_mpeg4_mp3"), output, {{"vcodec", "mpeg4"}, {"an", ""}, {"vstats_file", stats}}), "");
