@@ -69,6 +69,8 @@ TEST_F(CliTest, InterruptFinishesTheCurrentFileAsAbort) {
   ASSERT_EQ(output.Error, "");
   ASSERT_GE(output.FirstStream(AVMEDIA_TYPE_VIDEO), 0);
   EXPECT_GT(output.Streams[output.FirstStream(AVMEDIA_TYPE_VIDEO)].PacketCount, 0);
+  std::string error;
+  EXPECT_GT(testmedia::DecodeVideoFrames(Folder() + "/long.mp4", [](const AVFrame&) {}, &error), 0) << error;
   EXPECT_LT(output.Duration / 1e6, 19.0);
 }
 
