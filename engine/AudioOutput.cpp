@@ -32,7 +32,8 @@ SwrContext* CreateResampler(const AVCodecContext* enc, const AVCodecContext* dec
   // Mono is copied to both channels of a stereo output, as it was recorded (the library's own
   // upmix would lower it by 3 dB).
   static const double kMonoToStereo[2] = {1.0, 1.0};
-  if (result >= 0 && in.nb_channels == 1 && out.nb_channels == 2) result = av::swr_set_matrix(resampler, kMonoToStereo, 1);
+  if (result >= 0 && in.nb_channels == 1 && out.nb_channels == 2)
+    result = av::swr_set_matrix(resampler, kMonoToStereo, 1);
   if (result >= 0) result = av::swr_init(resampler);
   av::av_channel_layout_uninit(&in);
   av::av_channel_layout_uninit(&out);
@@ -192,11 +193,13 @@ void TCustomFFmpeg::FlushAudioEncoder(AVFormatContext* output, TOutputStreamStat
   if (!enc) return;
   // What the resampler still holds (a rate converter keeps a few samples back).
   if (ost.AudioResampler && ost.SampleFifo) {
-    for (int samples; (samples = Resample(*this, ost, nullptr, 0)) > 0;) EncodeSamples(*this, output, ost, FAudioBuf, samples);
+    for (int samples; (samples = Resample(*this, ost, nullptr, 0)) > 0;)
+      EncodeSamples(*this, output, ost, FAudioBuf, samples);
   }
   // The short last frame, for encoders that accept one; others would pad it with silence.
   const int remaining = ost.SampleFifo ? av::av_audio_fifo_size(ost.SampleFifo) : 0;
-  const bool shortFrames = enc->codec->capabilities & (AV_CODEC_CAP_SMALL_LAST_FRAME | AV_CODEC_CAP_VARIABLE_FRAME_SIZE);
+  const bool shortFrames =
+      enc->codec->capabilities & (AV_CODEC_CAP_SMALL_LAST_FRAME | AV_CODEC_CAP_VARIABLE_FRAME_SIZE);
   if (remaining > 0 && enc->frame_size > 1 && shortFrames &&
       EnsureCapacity(FAudioBuf, FAudioBufSize, static_cast<size_t>(remaining) * 2 * enc->ch_layout.nb_channels)) {
     void* frame[1] = {FAudioBuf};

@@ -139,9 +139,10 @@ void TCustomFFmpeg::WriteVideoStats(AVFormatContext*, TOutputStreamState& ost, i
   if (!IsVideo(ost) || !ost.Enc) return;
   const AVCodecContext* enc = ost.Enc;
   std::fprintf(FVStatsFile, "frame= %5d q= %2.1f ", ost.FrameNumber, QualityOf(ost));
-  if (enc->flags & AV_CODEC_FLAG_PSNR)
-    std::fprintf(FVStatsFile, "PSNR= %6.2f ",
-                 Psnr(static_cast<double>(ost.LastErrors[0]), static_cast<double>(enc->width) * enc->height * 255.0 * 255.0));
+  if (enc->flags & AV_CODEC_FLAG_PSNR) {
+    const double scale = static_cast<double>(enc->width) * enc->height * 255.0 * 255.0;
+    std::fprintf(FVStatsFile, "PSNR= %6.2f ", Psnr(static_cast<double>(ost.LastErrors[0]), scale));
+  }
   std::fprintf(FVStatsFile, "f_size= %6d ", frameSize);
   const double timeBase = av_q2d(enc->time_base);
   double ti1 = ost.SyncOpts * timeBase;
@@ -150,5 +151,6 @@ void TCustomFFmpeg::WriteVideoStats(AVFormatContext*, TOutputStreamState& ost, i
   const double average = FVideoSize * 8 / ti1 / 1000;
   std::fprintf(FVStatsFile, "s_size= %8.0fkB time= %0.3f br= %7.1fkbits/s avg_br= %7.1fkbits/s ", FVideoSize / 1024.0,
                ti1, bitRate, average);
-  std::fprintf(FVStatsFile, "type= %c\n", av::av_get_picture_type_char(static_cast<AVPictureType>(ost.LastPictureType)));
+  const auto pictureType = static_cast<AVPictureType>(ost.LastPictureType);
+  std::fprintf(FVStatsFile, "type= %c\n", av::av_get_picture_type_char(pictureType));
 }

@@ -74,7 +74,8 @@ TEST_F(AudioOutputTest, OneLongChunkUpsampledTwelveTimesIsConvertedWhole) {
   Open(path, "pcm_s16le", 96000, 2, 8000, 1);
   // Two seconds of an 8 kHz mono tone in one chunk: 768000 bytes once converted.
   std::vector<int16_t> chunk(16000);
-  for (size_t i = 0; i < chunk.size(); ++i) chunk[i] = static_cast<int16_t>(16384 * std::sin(2 * M_PI * 440 * i / 8000.0));
+  for (size_t i = 0; i < chunk.size(); ++i)
+    chunk[i] = static_cast<int16_t>(16384 * std::sin(2 * M_PI * 440 * i / 8000.0));
   FEngine.OutputAudio(FEngine.FOutputFiles[0], FOutput, FInput, reinterpret_cast<const uint8_t*>(chunk.data()),
                       static_cast<int>(chunk.size() * 2));
   Close();

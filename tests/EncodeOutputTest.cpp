@@ -426,7 +426,8 @@ TEST_F(EncodeOutputTest, ReportLineAndSummaryWithoutProgressCallback) {
   ASSERT_EQ(Convert(Clip("avi_mpeg4_mp3"), Scratch("summary.avi"),
                     {{"vcodec", "mpeg4"}, {"acodec", "libmp3lame"}, {"v", "2"}}),
             "");
-  const std::regex report(R"(frame= +25 fps= +\d+ q=\d+\.\d L?size= +\d+kB time=\d+\.\d\d bitrate= *\d+\.\dkbits/s dup=0 drop=0)");
+  const std::regex report(R"(frame= +25 fps= +\d+ q=\d+\.\d L?)"
+                          R"(size= +\d+kB time=\d+\.\d\d bitrate= *\d+\.\dkbits/s dup=0 drop=0)");
   const std::regex summary(
       R"(video:\d+kB audio:\d+kB global headers:\d+kB muxing overhead -?\d+\.\d\d%\r\n)");
   bool reported = false, summarised = false;
@@ -472,7 +473,8 @@ TEST_F(EncodeOutputTest, StatisticsFileHasALinePerEncodedPicture) {
   ASSERT_EQ(Convert(Clip("avi_mpeg4_mp3"), output, {{"vcodec", "mpeg4"}, {"an", ""}, {"vstats_file", stats}}), "");
   std::ifstream file(stats);
   const std::regex line(
-      R"(frame= +\d+ q= \d+\.\d f_size= +\d+ s_size= +\d+kB time= \d+\.\d{3} br= +\d+\.\dkbits/s avg_br= +\d+\.\dkbits/s type= [IPB])");
+      R"(frame= +\d+ q= \d+\.\d f_size= +\d+ s_size= +\d+kB time= \d+\.\d{3} )"
+      R"(br= +\d+\.\dkbits/s avg_br= +\d+\.\dkbits/s type= [IPB])");
   int lines = 0;
   for (std::string text; std::getline(file, text); ++lines) EXPECT_TRUE(std::regex_match(text, line)) << text;
   EXPECT_EQ(lines, ProbeFile(output).Streams[0].PacketCount);
