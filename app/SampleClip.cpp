@@ -3,13 +3,13 @@
 #include "ClipWriter.h"
 
 std::string WriteSampleClip(const std::string& path) {
-  testmedia::TClipSpec spec;
-  spec.VideoEncoder = "mpeg4";
-  spec.Width = 320;
-  spec.Height = 240;
-  spec.AudioEncoder = "libmp3lame";
-  spec.SampleRate = 44100;
-  spec.Channels = 2;
-  spec.DurationSeconds = 3.0;
-  return testmedia::WriteClip(path, spec);
+  testmedia::TClipSpec clipSpec;
+  clipSpec.VideoEncoder = "mpeg4";
+  clipSpec.Width = 320;
+  clipSpec.Height = 240;
+  clipSpec.AudioEncoder = "libmp3lame";
+  clipSpec.SampleRate = 44100;
+  clipSpec.Channels = 2;
+  clipSpec.DurationSeconds = 3.0;
+  return testmedia::WriteClip(path, clipSpec);
 }

@@ -21,15 +21,15 @@
 namespace {
 
 int Generate(const std::string& path, double seconds) {
-  testmedia::TClipSpec spec;
-  spec.VideoEncoder = "mpeg4";
-  spec.Width = 1280;
-  spec.Height = 720;
-  spec.VideoBitRate = 4000000;
-  spec.AudioEncoder = "aac";
-  spec.AudioBitRate = 192000;
-  spec.DurationSeconds = seconds;
-  const std::string error = testmedia::WriteClip(path, spec);
+  testmedia::TClipSpec clipSpec;
+  clipSpec.VideoEncoder = "mpeg4";
+  clipSpec.Width = 1280;
+  clipSpec.Height = 720;
+  clipSpec.VideoBitRate = 4000000;
+  clipSpec.AudioEncoder = "aac";
+  clipSpec.AudioBitRate = 192000;
+  clipSpec.DurationSeconds = seconds;
+  const std::string error = testmedia::WriteClip(path, clipSpec);
   if (!error.empty()) {
     std::fprintf(stderr, "cannot write %s: %s\n", path.c_str(), error.c_str());
     return 1;

@@ -153,10 +153,7 @@ void ApplyOutputRecord(TCustomFFmpeg& engine, const TOutputOptions& r) {
   engine.FSubtitleLanguage = r.SubtitleLanguage;
   engine.FCopyTimestamps = r.CopyTimestamps;
 
-  if (r.RecordingTime > 0) {
-    engine.FRecordingTime = int64_t{r.RecordingTime} * 1000;
-    engine.FTotalDuration = r.RecordingTime;
-  }
+  engine.SetRecordingTime(int64_t{r.RecordingTime} * 1000);
   if (r.Timestamp == 0.0)
     engine.FRecTimestamp = std::time(nullptr);
   else if (r.Timestamp > 0.0)

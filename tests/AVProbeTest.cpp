@@ -119,15 +119,15 @@ TEST_P(AVProbeCountTest, CountsTheStreamsOfEachKind) {
   EXPECT_GT(file.BitRate, 0);
 
   if (c.Video == 0) return;
-  const TClipSpec& spec = CatalogueEntry(c.Clip).Spec;
+  const TClipSpec& clipSpec = CatalogueEntry(c.Clip).Spec;
   TAVVideoStreamInfo video;
   FProbe.GetVideoStreamInfo(-1, video);
   EXPECT_EQ(video.CodecName, ProbeFile(Clip(c.Clip)).Streams.at(size_t(c.FirstVideo)).CodecName);
-  EXPECT_EQ(video.Width, spec.Width);
-  EXPECT_EQ(video.Height, spec.Height);
+  EXPECT_EQ(video.Width, clipSpec.Width);
+  EXPECT_EQ(video.Height, clipSpec.Height);
   EXPECT_EQ(video.PixFmt, AV_PIX_FMT_YUV420P);
-  EXPECT_EQ(video.FrameRateNum, spec.FrameRateNum);
-  EXPECT_EQ(video.FrameRateDen, spec.FrameRateDen);
+  EXPECT_EQ(video.FrameRateNum, clipSpec.FrameRateNum);
+  EXPECT_EQ(video.FrameRateDen, clipSpec.FrameRateDen);
   // Matroska keeps no stream duration: the microseconds then stay unknown.
   if (video.StreamDuration == AV_NOPTS_VALUE)
     EXPECT_EQ(video.DurationUs, -1);

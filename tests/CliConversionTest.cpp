@@ -52,12 +52,12 @@ TEST_F(CliTest, JsonProgressGivesOneObjectPerLine) {
 
 TEST_F(CliTest, InterruptFinishesTheCurrentFileAsAbort) {
   // Long and slow enough to be still running at the first progress report.
-  testmedia::TClipSpec spec;
-  spec.VideoEncoder = "mpeg4";
-  spec.AudioEncoder = "libmp3lame";
-  spec.DurationSeconds = 20;
+  testmedia::TClipSpec clipSpec;
+  clipSpec.VideoEncoder = "mpeg4";
+  clipSpec.AudioEncoder = "libmp3lame";
+  clipSpec.DurationSeconds = 20;
   const std::string input = Scratch("long.avi");
-  ASSERT_EQ(testmedia::WriteClip(input, spec), "");
+  ASSERT_EQ(testmedia::WriteClip(input, clipSpec), "");
   const TRunResult result = Run({"--output-folder", Folder(), "--progress", "json", "--profile",
                                  "Apple TV H264 (1280 x 720)", input, Clip("avi_mpeg4_mp3")},
                                 [](const std::string& line) { return line.find("\"Converting\"") != std::string::npos; });

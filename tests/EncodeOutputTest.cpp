@@ -59,10 +59,10 @@ class EncodeOutputTest : public TMediaTest {
     };
   }
 
-  // Writes a clip of the given spec into the scratch folder.
-  std::string MakeClip(const std::string& name, const TClipSpec& spec) {
+  // Writes a clip of the given description into the scratch folder.
+  std::string MakeClip(const std::string& name, const TClipSpec& clipSpec) {
     const std::string path = Scratch(name);
-    const std::string error = WriteClip(path, spec);
+    const std::string error = WriteClip(path, clipSpec);
     EXPECT_EQ(error, "");
     return path;
   }

@@ -21,9 +21,9 @@ class InputFileTest : public testmedia::TMediaTest {
   }
   void TearDown() override { Engine.FreeFileState(); }
   // Writes a clip of its own into the test's scratch folder.
-  std::string Custom(const std::string& name, const TClipSpec& spec) {
+  std::string Custom(const std::string& name, const TClipSpec& clipSpec) {
     const std::string path = Scratch(name);
-    const std::string error = testmedia::WriteClip(path, spec);
+    const std::string error = testmedia::WriteClip(path, clipSpec);
     EXPECT_EQ(error, "");
     return path;
   }

@@ -444,8 +444,8 @@ TEST_F(JobsTest, StopWakesAPausedJob) {
 // returns after about a second; the job then belongs to the worker, which releases it when it ends.
 TEST_F(JobsTest, RemovingAJobWhoseWorkerIsBlockedLeavesTheJobToTheWorker) {
   const std::string source = Scratch("long.avi");
-  testmedia::TClipSpec spec{.VideoEncoder = "mpeg4", .AudioEncoder = "libmp3lame", .DurationSeconds = 4};
-  ASSERT_EQ(testmedia::WriteClip(source, spec), "");
+  testmedia::TClipSpec clipSpec{.VideoEncoder = "mpeg4", .AudioEncoder = "libmp3lame", .DurationSeconds = 4};
+  ASSERT_EQ(testmedia::WriteClip(source, clipSpec), "");
   std::string data;
   {
     std::ifstream file(source, std::ios::binary);

@@ -66,11 +66,11 @@ using TestMedia = TMediaTest;
 
 TEST_P(CatalogueClipTest, ProbesBackAsWritten) {
   const TExpectedClip& expected = GetParam();
-  const TClipSpec& spec = CatalogueEntry(expected.Name).Spec;
+  const TClipSpec& clipSpec = CatalogueEntry(expected.Name).Spec;
   const TProbedFile file = ProbeFile(Clip(expected.Name));
   ASSERT_EQ(file.Error, "");
   EXPECT_EQ(file.Container, expected.Container);
-  EXPECT_NEAR(file.Duration / 1e6, spec.DurationSeconds, 0.15);
+  EXPECT_NEAR(file.Duration / 1e6, clipSpec.DurationSeconds, 0.15);
   ASSERT_EQ(file.Streams.size(), expected.Streams.size());
   int seen[AVMEDIA_TYPE_NB] = {};
   for (const TExpectedStream& want : expected.Streams) {
@@ -80,11 +80,11 @@ TEST_P(CatalogueClipTest, ProbesBackAsWritten) {
     EXPECT_EQ(stream->CodecName, want.Codec);
     EXPECT_GT(stream->PacketCount, 0);
     if (want.Type == Video) {
-      EXPECT_EQ(stream->PacketCount, spec.WrittenVideoFrameCount());
+      EXPECT_EQ(stream->PacketCount, clipSpec.WrittenVideoFrameCount());
       EXPECT_EQ(stream->Width, want.Width);
       EXPECT_EQ(stream->Height, want.Height);
       EXPECT_EQ(stream->PixelFormat, "yuv420p");
-      EXPECT_EQ(stream->FrameRate.num * spec.FrameRateDen, spec.FrameRateNum * stream->FrameRate.den);
+      EXPECT_EQ(stream->FrameRate.num * clipSpec.FrameRateDen, clipSpec.FrameRateNum * stream->FrameRate.den);
     } else if (want.Type == Audio) {
       EXPECT_EQ(stream->SampleRate, want.SampleRate);
       EXPECT_EQ(stream->Channels, want.Channels);
@@ -95,24 +95,24 @@ TEST_P(CatalogueClipTest, ProbesBackAsWritten) {
 
 TEST_P(CatalogueClipTest, DecodesToThePatternAndTheTone) {
   const TExpectedClip& expected = GetParam();
-  const TClipSpec& spec = CatalogueEntry(expected.Name).Spec;
+  const TClipSpec& clipSpec = CatalogueEntry(expected.Name).Spec;
   const std::string path = Clip(expected.Name);
-  if (!spec.VideoEncoder.empty()) {
+  if (!clipSpec.VideoEncoder.empty()) {
     // The pattern's frame indexes that were written, in order.
     std::vector<int> written;
-    for (int i = 0; i < spec.VideoFrameCount(); ++i)
-      if (i < spec.GapFirstFrame || i >= spec.GapFirstFrame + spec.GapFrameCount) written.push_back(i);
+    for (int i = 0; i < clipSpec.VideoFrameCount(); ++i)
+      if (i < clipSpec.GapFirstFrame || i >= clipSpec.GapFirstFrame + clipSpec.GapFrameCount) written.push_back(i);
     int decoded = 0;
     double secondSeconds = 0;
-    const double frameSeconds = double(spec.FrameRateDen) / spec.FrameRateNum;
+    const double frameSeconds = double(clipSpec.FrameRateDen) / clipSpec.FrameRateNum;
     std::string error;
     const int count = DecodeVideoFrames(
         path,
         [&](const AVFrame& frame) {
           ASSERT_LT(size_t(decoded), written.size());
           const int index = written[size_t(decoded++)];
-          ASSERT_EQ(frame.width, spec.Width);
-          ASSERT_EQ(frame.height, spec.Height);
+          ASSERT_EQ(frame.width, clipSpec.Width);
+          ASSERT_EQ(frame.height, clipSpec.Height);
           // Timestamps run at the frame rate and keep the gap. Measured from the second picture on,
           // since muxers shift the start for the audio encoder's priming; the last picture of an
           // MPEG program stream has none.
@@ -122,24 +122,24 @@ TEST_P(CatalogueClipTest, DecodesToThePatternAndTheTone) {
             EXPECT_NEAR(seconds - secondSeconds, (index - written[1]) * frameSeconds, frameSeconds / 2)
                 << "frame " << index;
           }
-          const int boxX = BoxLeft(index, spec.Width, spec.Height) + BoxSize(spec.Height) / 2;
-          const int boxY = BoxTop(spec.Height) + BoxSize(spec.Height) / 2;
-          const int rampX = spec.Width / 2, rampY = 4;
+          const int boxX = BoxLeft(index, clipSpec.Width, clipSpec.Height) + BoxSize(clipSpec.Height) / 2;
+          const int boxY = BoxTop(clipSpec.Height) + BoxSize(clipSpec.Height) / 2;
+          const int rampX = clipSpec.Width / 2, rampY = 4;
           EXPECT_NEAR(frame.data[0][boxY * frame.linesize[0] + boxX], BoxLuma, 24) << "frame " << index;
           EXPECT_NEAR(frame.data[0][rampY * frame.linesize[0] + rampX],
-                      PatternPixel(index, rampX, rampY, spec.Width, spec.Height).Y, 24)
+                      PatternPixel(index, rampX, rampY, clipSpec.Width, clipSpec.Height).Y, 24)
               << "frame " << index;
         },
         &error);
     EXPECT_EQ(error, "");
-    EXPECT_EQ(count, spec.WrittenVideoFrameCount());
+    EXPECT_EQ(count, clipSpec.WrittenVideoFrameCount());
   }
-  if (!spec.AudioEncoder.empty()) {
+  if (!clipSpec.AudioEncoder.empty()) {
     const TDecodedAudio audio = DecodeAudioSamples(path);
     ASSERT_EQ(audio.Error, "");
-    EXPECT_EQ(audio.SampleRate, spec.SampleRate);
-    EXPECT_EQ(audio.Channels, spec.Channels);
-    const int64_t count = spec.AudioSampleCount();
+    EXPECT_EQ(audio.SampleRate, clipSpec.SampleRate);
+    EXPECT_EQ(audio.Channels, clipSpec.Channels);
+    const int64_t count = clipSpec.AudioSampleCount();
     EXPECT_GE(audio.FrameCount(), count);
     EXPECT_LE(audio.FrameCount(), count + 4096);
     // Every channel carries the tone: its peak, and two swings per period (counted with hysteresis,
@@ -154,7 +154,7 @@ TEST_P(CatalogueClipTest, DecodesToThePatternAndTheTone) {
         sign = now;
       }
       EXPECT_NEAR(peak, TonePeakS16, TonePeakS16 / 10) << "channel " << channel;
-      EXPECT_NEAR(crossings, 2 * ToneFrequency * spec.DurationSeconds, 20) << "channel " << channel;
+      EXPECT_NEAR(crossings, 2 * ToneFrequency * clipSpec.DurationSeconds, 20) << "channel " << channel;
     }
   }
 }
@@ -162,12 +162,12 @@ TEST_P(CatalogueClipTest, DecodesToThePatternAndTheTone) {
 INSTANTIATE_TEST_SUITE_P(Catalogue, CatalogueClipTest, ::testing::ValuesIn(ExpectedClips), ClipName);
 
 TEST_F(TestMedia, PcmKeepsTheExactTone) {
-  const TClipSpec& spec = CatalogueEntry("wav_mono").Spec;
+  const TClipSpec& clipSpec = CatalogueEntry("wav_mono").Spec;
   const TDecodedAudio audio = DecodeAudioSamples(Clip("wav_mono"));
   ASSERT_EQ(audio.Error, "");
-  ASSERT_EQ(audio.FrameCount(), spec.AudioSampleCount());
+  ASSERT_EQ(audio.FrameCount(), clipSpec.AudioSampleCount());
   for (int64_t i = 0; i < audio.FrameCount(); ++i)
-    ASSERT_NEAR(audio.Samples[size_t(i)], ToneSample(i, spec.SampleRate) * 32768.0, 1.0) << "sample " << i;
+    ASSERT_NEAR(audio.Samples[size_t(i)], ToneSample(i, clipSpec.SampleRate) * 32768.0, 1.0) << "sample " << i;
 }
 
 TEST_F(TestMedia, SubtitleCuesDecodeBack) {

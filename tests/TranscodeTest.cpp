@@ -159,9 +159,9 @@ class TranscodeTest : public TMediaTest {
   }
 
   // A clip written into the test's scratch folder.
-  std::string WriteScratchClip(const std::string& name, const TClipSpec& spec) {
+  std::string WriteScratchClip(const std::string& name, const TClipSpec& clipSpec) {
     const std::string path = Scratch(name);
-    const std::string error = WriteClip(path, spec);
+    const std::string error = WriteClip(path, clipSpec);
     EXPECT_EQ(error, "");
     return path;
   }

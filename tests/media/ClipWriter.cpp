@@ -117,7 +117,7 @@ void PutSample(AVFrame* frame, int channel, int index, double value) {
 
 class TClipWriter {
  public:
-  TClipWriter(const std::string& path, const TClipSpec& spec) : FPath(path), FSpec(spec) {}
+  TClipWriter(const std::string& path, const TClipSpec& clipSpec) : FPath(path), FSpec(clipSpec) {}
   ~TClipWriter() {
     if (FOutput) {
       if (FOutput->pb && !(FOutput->oformat->flags & AVFMT_NOFILE)) av::avio_closep(&FOutput->pb);
@@ -394,13 +394,13 @@ class TClipWriter {
 
 }  // namespace
 
-std::string WriteClip(const std::string& path, const TClipSpec& spec) {
-  if (spec.Width <= 0 || spec.Height <= 0 || spec.FrameRateNum <= 0 || spec.FrameRateDen <= 0 ||
-      spec.SampleRate <= 0 || spec.Channels <= 0 || spec.DurationSeconds <= 0 || spec.SampleAspectNum < 0 ||
-      spec.SampleAspectDen <= 0)
+std::string WriteClip(const std::string& path, const TClipSpec& clipSpec) {
+  if (clipSpec.Width <= 0 || clipSpec.Height <= 0 || clipSpec.FrameRateNum <= 0 || clipSpec.FrameRateDen <= 0 ||
+      clipSpec.SampleRate <= 0 || clipSpec.Channels <= 0 || clipSpec.DurationSeconds <= 0 || clipSpec.SampleAspectNum < 0 ||
+      clipSpec.SampleAspectDen <= 0)
     return "invalid clip description";
   try {
-    TClipWriter(path, spec).Write();
+    TClipWriter(path, clipSpec).Write();
     return "";
   } catch (const std::exception& error) {
     std::remove(path.c_str());  // no half-written clip is left behind

@@ -49,6 +49,6 @@ struct TSubtitleCue {
 constexpr TSubtitleCue SubtitleCues[] = {{100, 400, "First line"}, {500, 900, "Second line"}};
 
 // Writes the clip; returns an error text, empty on success.
-std::string WriteClip(const std::string& path, const TClipSpec& spec);
+std::string WriteClip(const std::string& path, const TClipSpec& clipSpec);
 
 }  // namespace testmedia
