@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 
+#include "EncoderOutput.h"
 #include "FFmpeg.h"
 #include "Format.h"
 
@@ -342,12 +343,8 @@ int TCustomFFmpeg::ConvertSamples(TInputStreamState& ist, AVFrame* frame) {
 
   const int64_t bytes = static_cast<int64_t>(frame->nb_samples) * 2 * channels;
   if (bytes > INT_MAX / 2) return -1;
-  const size_t needed = static_cast<size_t>(std::max<int64_t>(bytes, kMinSampleBuffer));
-  if (FSamplesSize < needed) {
-    auto* grown = static_cast<uint8_t*>(av::av_fast_realloc(FSamples, &FSamplesSize, needed));
-    if (!grown) return -1;
-    FSamples = grown;
-  }
+  if (!EnsureCapacity(FSamples, FSamplesSize, static_cast<size_t>(std::max<int64_t>(bytes, kMinSampleBuffer))))
+    return -1;
   uint8_t* out[1] = {FSamples};
   const int converted = av::swr_convert(ist.SampleConverter, out, frame->nb_samples,
                                         const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
