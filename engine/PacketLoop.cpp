@@ -23,12 +23,6 @@ double OutputPosition(const TOutputStreamState& ost) {
   return end == AV_NOPTS_VALUE ? 0.0 : end * av_q2d(ost.Stream->time_base);
 }
 
-// Bytes written to an output so far (the logical position; the file size lags behind buffering).
-int64_t OutputBytes(AVFormatContext* output) {
-  if (!output || !output->pb) return 0;
-  return av::avio_seek(output->pb, 0, SEEK_CUR);
-}
-
 // The time one decoded picture covers, in microseconds.
 int64_t PictureDuration(AVFormatContext* input, const TInputStreamState& ist, AVFrame* frame) {
   int64_t duration = 0;
@@ -102,7 +96,7 @@ void TCustomFFmpeg::RunPacketLoop(TTranscodeRun& run) {
     }
     if (chosen < 0) break;
     if (FRecordingTime / 1000000.0 <= optsMin) break;
-    if (FLimitFileSize != 0 && OutputBytes(FOutputFiles[0]) > FLimitFileSize) break;
+    if (FLimitFileSize != 0 && OutputBytesWritten(FOutputFiles[0], false) > FLimitFileSize) break;
 
     TInputFileState& file = run.InputFiles[chosen];
     AVFormatContext* input = FInputFiles[chosen];

@@ -12,16 +12,6 @@
 
 namespace {
 
-// Bytes written to the output so far: while writing, the logical write position (the file's size
-// would only show what the I/O layer has flushed); after the trailer, the file's size, since a muxer
-// may have gone back to patch its header.
-int64_t OutputSize(AVFormatContext* output, bool final) {
-  if (!output || !output->pb) return 0;
-  const int64_t position = av::avio_seek(output->pb, 0, SEEK_CUR);
-  const int64_t size = final ? av::avio_size(output->pb) : 0;
-  return std::max<int64_t>({position, size, 0});
-}
-
 // Signal-to-noise ratio in dB of an error sum against its scale; an encoder that reports no error
 // gets the ratio of one error in 10^10.
 double Psnr(double error, double scale) {
@@ -57,10 +47,17 @@ class TReportText {
 
 }  // namespace
 
+int64_t OutputBytesWritten(AVFormatContext* output, bool final) {
+  if (!output || !output->pb) return 0;
+  const int64_t position = av::avio_seek(output->pb, 0, SEEK_CUR);
+  const int64_t size = final ? av::avio_size(output->pb) : 0;
+  return std::max<int64_t>({position, size, 0});
+}
+
 void TCustomFFmpeg::ReportProgress(TTranscodeRun& run, bool final) {
   int frameNumber = -1, fps = -1;
   float quality = -1.0f;
-  const int64_t size = FOutputFileCount > 0 ? OutputSize(FOutputFiles[0], final) : 0;
+  const int64_t size = FOutputFileCount > 0 ? OutputBytesWritten(FOutputFiles[0], final) : 0;
   double ti1 = 1e10;
   TReportText text;
   bool videoSeen = false;

@@ -91,6 +91,11 @@ void ReleaseEncoderWork(TOutputStreamState& ost);
 // The codec type of an output stream.
 AVMediaType OutputType(const TOutputStreamState& ost);
 
+// Bytes written to an output so far: while writing, the logical write position (the file's size
+// would only show what the I/O layer has flushed); after the trailer (`final`), at least the file's
+// size, since a muxer may have gone back to patch its header.
+int64_t OutputBytesWritten(AVFormatContext* output, bool final);
+
 struct TTranscodeRun {
   std::vector<TInputFileState> InputFiles;
   std::vector<TInputStreamState> InputStreams;
