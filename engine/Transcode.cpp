@@ -71,11 +71,6 @@ void TCustomFFmpeg::Transcode() {
       if (ost.EncodingNeeded) OpenEncoder(run, ost);
     for (TInputStreamState& ist : run.InputStreams)
       if (ist.DecodingNeeded && !DecoderOpen(ist)) OpenDecoder(ist);
-    for (TInputStreamState& ist : run.InputStreams) {
-      ist.Pts = 0;
-      ist.NextPts = AV_NOPTS_VALUE;
-      ist.IsStart = 1;
-    }
     CopyMetaData();
     WriteHeaders(run);
     FTimerStart = av::av_gettime_relative();
@@ -110,12 +105,9 @@ void TCustomFFmpeg::BuildRunTables(TTranscodeRun& run) {
       ist.StreamIndex = k;
       ist.Stream = input->streams[k];
       ist.Dec = k < static_cast<int>(FInputCodecs[i].size()) ? FInputCodecs[i][k] : nullptr;
-      ist.Discard = 1;
+      // Discard, the clocks (Pts, NextPts, IsStart) and RateEmuFrames start at their defaults.
       ist.RateEmulation = FInputRateEmulation[i] && ist.Stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
-      if (ist.RateEmulation) {
-        ist.RateEmuStart = av::av_gettime_relative();
-        ist.RateEmuFrames = 0;
-      }
+      if (ist.RateEmulation) ist.RateEmuStart = av::av_gettime_relative();
     }
   }
 
