@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include "Format.h"
+
 TCliReport::TCliReport(bool json, FILE* out) : FJson(json), FTerminal(isatty(fileno(out)) != 0), FOut(out) {}
 
 std::string JsonString(const std::string& text) {
@@ -35,7 +37,7 @@ std::string JsonLine(const TFileReport& report) {
 }
 
 std::string TCliReport::TextLine(const TFileReport& report) const {
-  std::string line = "[" + std::to_string(report.Number) + "/" + std::to_string(report.Count) + "] " + report.File;
+  std::string line = Format("[%d/%d] ", report.Number, report.Count) + report.File;
   if (!report.Output.empty()) line += " -> " + report.Output;
   line += "  " + (report.Percentage < 0 ? std::string("--") : std::to_string(report.Percentage)) + "%";
   line += "  frame " + (report.Frame < 0 ? std::string("-") : std::to_string(report.Frame));
