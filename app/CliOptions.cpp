@@ -5,6 +5,7 @@
 
 #include "FillComboOutputFormatPAS.h"
 #include "JobOptions.h"
+#include "TextConversions.h"
 
 namespace {
 
@@ -35,11 +36,6 @@ std::string Loose(const std::string& text) {
   }
   if (!loose.empty() && loose.back() == ' ') loose.pop_back();
   return loose;
-}
-
-std::string LowerCase(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
 }
 
 std::string ItemList(const std::vector<std::string>& items) {

@@ -2,37 +2,20 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
-namespace {
-
-std::string Trimmed(const std::string& text) {
-  const size_t first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
-
-bool ParseNumber(const std::string& text, double& value) {
-  const std::string number = Trimmed(text);
-  if (number.empty()) return false;
-  char* end = nullptr;
-  value = std::strtod(number.c_str(), &end);
-  return end == number.c_str() + number.size() && std::isfinite(value);
-}
-
-}  // namespace
+#include "TextConversions.h"
 
 int VolumeValue(int position) { return VolumeTable[std::clamp(position, 0, VolumePositionCount - 1)].Volume; }
 
 std::string AspectFromVideoSize(const std::string& videoSize) {
   const std::string fallback = "1.3333";
-  std::string size = Trimmed(videoSize);
+  std::string size = Trim(videoSize);
   if (size.empty()) size = "640x480";
   const size_t x = size.find('x');
   if (x == std::string::npos) return fallback;
   double width = 0.0;
   double height = 0.0;
-  if (!ParseNumber(size.substr(0, x), width) || !ParseNumber(size.substr(x + 1), height)) return fallback;
+  if (!TryStrToFloat(size.substr(0, x), width) || !TryStrToFloat(size.substr(x + 1), height)) return fallback;
   const double ratio = width / height;
   if (!std::isfinite(ratio) || ratio <= 0.0 || ratio > 1e9) return fallback;
   // Ten-thousandths, rounded half to even, written without trailing zeros.

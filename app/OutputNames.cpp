@@ -1,8 +1,8 @@
 #include "OutputNames.h"
 
-#include <algorithm>
-#include <cctype>
 #include <filesystem>
+
+#include "TextConversions.h"
 
 namespace {
 
@@ -40,9 +40,7 @@ std::string BuildOutputName(const TWindowModel& model, const std::string& inputP
   if (folder.empty() || folder.back() != '/') folder += '/';
   const size_t slash = inputPath.rfind('/');
   const std::string name = slash == std::string::npos ? inputPath : inputPath.substr(slash + 1);
-  std::string extension = "." + model.CurrentFormatKey;
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return std::tolower(c); });
+  const std::string extension = "." + LowerCase(model.CurrentFormatKey);
   if (model.CheckBoxOverWrite) {
     const std::string output = WithoutExtension(folder + name) + extension;
     if (!SameFile(output, inputPath)) return output;

@@ -197,8 +197,16 @@ void TCustomFFmpegComponent::DestroyJobs(const std::vector<std::shared_ptr<TFFmp
     std::this_thread::sleep_for(kTimerInterval);
   }
   std::lock_guard lock(FLock);
-  for (const auto& job : jobs)
-    if (job->FIndex >= 0) FJobs.Extract(job->FIndex);
+  for (const auto& job : jobs) {
+    const int index = job->FIndex;
+    if (index < 0) continue;
+    FJobs.Extract(index);
+    // The run's schedule counts positions in the list: keep it on the renumbered list.
+    if (index < FNextJobIndex)
+      --FNextJobIndex;
+    else if (FPendingCount > 0)
+      --FPendingCount;
+  }
 }
 
 // ---- Properties ------------------------------------------------------------------------------------

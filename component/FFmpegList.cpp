@@ -22,13 +22,6 @@ std::shared_ptr<TFFmpeg> TFFmpegList::Extract(int index) {
   return job;
 }
 
-std::vector<std::shared_ptr<TFFmpeg>> TFFmpegList::ExtractAll() {
-  std::vector<std::shared_ptr<TFFmpeg>> jobs;
-  jobs.swap(FItems);
-  for (auto& job : jobs) job->FIndex = -1;
-  return jobs;
-}
-
 TFFmpeg* TFFmpegList::FindByThreadID(unsigned long id) const {
   for (const auto& job : FItems)
     if (job->FThreadID == id) return job.get();

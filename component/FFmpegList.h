@@ -18,8 +18,6 @@ class TFFmpegList {
   // Takes the job out of the list (its FIndex becomes -1) and renumbers the later jobs; returns it,
   // so that the caller decides when it is released.
   std::shared_ptr<TFFmpeg> Extract(int index);
-  // Takes every job out of the list, in order.
-  std::vector<std::shared_ptr<TFFmpeg>> ExtractAll();
   // The first job whose FThreadID is id, or none.
   TFFmpeg* FindByThreadID(unsigned long id) const;
 

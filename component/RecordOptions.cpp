@@ -1,18 +1,17 @@
 #include "RecordOptions.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cerrno>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
 #include "Format.h"
+#include "TextConversions.h"
 
 namespace {
 
-std::string Trim(const std::string& text) {
+// White space at both ends, vertical tabs and form feeds included (the engine's Trim keeps those).
+std::string TrimSpace(const std::string& text) {
   const size_t first = text.find_first_not_of(" \t\r\n\v\f");
   if (first == std::string::npos) return {};
   const size_t last = text.find_last_not_of(" \t\r\n\v\f");
@@ -26,33 +25,6 @@ std::string FieldText(const char (&field)[N]) {
 }
 
 void SetIntOption(TCustomFFmpeg& engine, const char* name, int value) { engine.SetOption(name, std::to_string(value)); }
-
-// A decimal or hexadecimal ("$" or "0x") 64-bit integer with an optional sign, or -1.
-int64_t Int64OrMinusOne(const std::string& text) {
-  std::string digits = text;
-  bool negative = false;
-  if (!digits.empty() && (digits[0] == '-' || digits[0] == '+')) {
-    negative = digits[0] == '-';
-    digits.erase(0, 1);
-  }
-  int base = 10;
-  if (!digits.empty() && digits[0] == '$') {
-    base = 16;
-    digits.erase(0, 1);
-  } else if (digits.size() > 1 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
-    base = 16;
-    digits.erase(0, 2);
-  }
-  if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [base](unsigned char c) {
-        return base == 16 ? std::isxdigit(c) != 0 : std::isdigit(c) != 0;
-      }))
-    return -1;
-  errno = 0;
-  const unsigned long long magnitude = std::strtoull(digits.c_str(), nullptr, base);
-  if (errno == ERANGE || magnitude > static_cast<unsigned long long>(INT64_MAX)) return -1;
-  const int64_t value = static_cast<int64_t>(magnitude);
-  return negative ? -value : value;
-}
 
 // Milliseconds to microseconds; a value too large for that counts as not a number.
 int64_t MillisecondsToMicroseconds(int64_t milliseconds) {
@@ -72,7 +44,7 @@ void ApplyTargetPreset(TCustomFFmpeg& engine, const TOutputOptions& record) {
 }  // namespace
 
 void ApplyOptionText(TCustomFFmpeg& engine, const std::string& text) {
-  std::string remaining = Trim(text);
+  std::string remaining = TrimSpace(text);
   // Every line break (CR LF, CR, LF) becomes a line feed.
   std::string lines;
   for (size_t i = 0; i < remaining.size(); ++i) {
@@ -184,17 +156,17 @@ int64_t LocalDateTimeToUnixSeconds(double dateTime) {
 
 std::vector<THookRange> ParseHookRanges(const std::string& text) {
   std::vector<THookRange> ranges;
-  const std::string items = Trim(text);
+  const std::string items = TrimSpace(text);
   size_t start = 0;
   while (start <= items.size() && !items.empty()) {
     size_t end = items.find(',', start);
     if (end == std::string::npos) end = items.size();
-    const std::string item = Trim(items.substr(start, end - start));
+    const std::string item = TrimSpace(items.substr(start, end - start));
     const size_t dash = item.find('-');
     const std::string startText = dash == std::string::npos ? item : item.substr(0, dash);
     const std::string endText = dash == std::string::npos ? std::string() : item.substr(dash + 1);
-    const THookRange range{MillisecondsToMicroseconds(Int64OrMinusOne(Trim(startText))),
-                           MillisecondsToMicroseconds(Int64OrMinusOne(Trim(endText)))};
+    const THookRange range{MillisecondsToMicroseconds(StrToInt64Def(TrimSpace(startText), -1)),
+                           MillisecondsToMicroseconds(StrToInt64Def(TrimSpace(endText), -1))};
     if (range.End >= range.Start && range.End >= 0) ranges.push_back(range);
     start = end + 1;
   }

@@ -2,13 +2,13 @@
 // its decoder context and copies the streams' properties into the engine state, so that output
 // options set afterwards start from the input's values.
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 
 #include "CodecNames.h"
 #include "FFmpeg.h"
 #include "Format.h"
 #include "OpenErrors.h"
+#include "TextConversions.h"
 
 namespace {
 // The demuxer settings the engine's option values stand for, as open options of the library.
@@ -49,9 +49,7 @@ void LogUnusedPrivateOptions(TCustomFFmpeg& engine, const AVDictionary* leftOver
 }
 
 bool HasExtension(const std::string& fileName, const char* extension) {
-  std::string actual = std::filesystem::path(fileName).extension().string();
-  std::transform(actual.begin(), actual.end(), actual.begin(), [](unsigned char c) { return std::tolower(c); });
-  return actual == extension;
+  return LowerCase(std::filesystem::path(fileName).extension().string()) == extension;
 }
 
 // The decoders named by "vcodec", "acodec" and "scodec" for this input, found before the open.

@@ -21,3 +21,5 @@ double StrToFloatDef(const std::string& text, double fallback);
 
 // The text without leading and trailing white space (spaces, tabs, line breaks).
 std::string Trim(const std::string& text);
+// The text with its ASCII letters in lower case.
+std::string LowerCase(std::string text);

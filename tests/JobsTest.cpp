@@ -330,6 +330,16 @@ TEST_F(JobsTest, RemovingAJobRenumbersTheOthers) {
   ExpectTerminationsInOrder(2);
 }
 
+TEST_F(JobsTest, RemovingAJobThatHasNotStartedKeepsTheRunGoing) {
+  TQueueDispatcher dispatcher;
+  Component.SetDispatcher(&dispatcher);
+  for (int i = 0; i < 3; ++i) AddJob(false);
+  Component.StartConversion(0);  // the first job waits for its timer
+  Component.RemoveJob(1);
+  ASSERT_TRUE(dispatcher.PumpUntil([this] { return AllDone(); }, 10s));
+  ExpectTerminationsInOrder(2);
+}
+
 TEST_F(JobsTest, OneWorkerRunsThreeJobsOneAfterAnother) {
   for (int i = 0; i < 3; ++i) AddJob(true);
   Component.StartConversion(1);

@@ -1,7 +1,6 @@
 #include "ProfileRules.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "ProfileCatalogue.h"
 #include "ProfileTable.h"
@@ -32,11 +31,6 @@ constexpr TNameMap NtscFrameRates[] = {{"14.985", "15000/1001"},
                                        {"23.976", "24000/1001"},
                                        {"29.97", "30000/1001"},
                                        {"59.94", "60000/1001"}};
-
-std::string LowerCase(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
 
 std::string Mapped(const std::string& name, std::span<const TNameMap> map) {
   for (const TNameMap& entry : map) {
