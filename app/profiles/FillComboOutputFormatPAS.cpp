@@ -1,6 +1,5 @@
 #include "FillComboOutputFormatPAS.h"
 
-#include "ProfileCatalogue.h"
 #include "ProfileSettings.h"
 
 const std::array<const char*, OutputFormatCount> OutputFormatEntries = {
@@ -84,9 +83,7 @@ bool SelectOutputFormat(TWindowModel& model) {
     model.ComboOutputFormat.ItemIndex = model.LastFormatIndex;
     return false;
   }
-  ApplyProfileSettings(model);
-  const int row = FindProfile(text);
-  if (row >= 0) model.CurrentFormatKey = ProfileCatalogue[row].FormatKey;
+  ApplyProfileSettings(model);  // also sets CurrentFormatKey
   model.LastFormatIndex = model.ComboOutputFormat.ItemIndex;
   return true;
 }
