@@ -7,19 +7,14 @@
 #include "FFmpeg.h"
 #include "Format.h"
 #include "OpenErrors.h"
+#include "EngineMediaTest.h"
 #include "TestMedia.h"
 
 using testmedia::TClipSpec;
 
 namespace {
-class InputFileTest : public testmedia::TMediaTest {
+class InputFileTest : public testmedia::TEngineMediaTest {
  protected:
-  void SetUp() override {
-    testmedia::TMediaTest::SetUp();
-    av::av_log_set_level(AV_LOG_QUIET);
-    Engine.PrepareJob();
-  }
-  void TearDown() override { Engine.FreeFileState(); }
   // Writes a clip of its own into the test's scratch folder.
   std::string Custom(const std::string& name, const TClipSpec& clipSpec) {
     const std::string path = Scratch(name);
@@ -28,7 +23,6 @@ class InputFileTest : public testmedia::TMediaTest {
     return path;
   }
 
-  TCustomFFmpeg Engine;
 };
 
 std::string Ready(const std::string& error, const std::string& path) {

@@ -5,19 +5,14 @@
 
 #include "FFmpeg.h"
 #include "Format.h"
+#include "EngineMediaTest.h"
 #include "TestMedia.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-class OutputFileTest : public testmedia::TMediaTest {
+class OutputFileTest : public testmedia::TEngineMediaTest {
  protected:
-  void SetUp() override {
-    testmedia::TMediaTest::SetUp();
-    av::av_log_set_level(AV_LOG_QUIET);
-    Engine.PrepareJob();
-  }
-  void TearDown() override { Engine.FreeFileState(); }
   void OpenInput(const std::string& clip) { ASSERT_TRUE(Engine.OpenInputFile(Clip(clip))) << Engine.FLastErrorText; }
   std::string PathOf(const std::string& name) const { return Scratch(name); }
   AVFormatContext* Open(const std::string& name) {
@@ -33,7 +28,6 @@ class OutputFileTest : public testmedia::TMediaTest {
   }
   AVCodecContext* Encoder(int stream) { return Engine.FOutputCodecs[Engine.FOutputFileCount - 1][stream].Context; }
 
-  TCustomFFmpeg Engine;
 };
 }  // namespace
 

@@ -7,18 +7,16 @@
 #include <vector>
 
 #include "FFmpeg.h"
+#include "EngineMediaTest.h"
 #include "TestMedia.h"
 
 namespace {
-class TargetInputTest : public testmedia::TMediaTest {
+class TargetInputTest : public testmedia::TEngineMediaTest {
  protected:
   void SetUp() override {
-    testmedia::TMediaTest::SetUp();
-    av::av_log_set_level(AV_LOG_QUIET);
-    Engine.PrepareJob();
+    TEngineMediaTest::SetUp();
     Engine.FLogCallback = [this](TCustomFFmpeg&, int, const std::string& text) { Logged.push_back(text); };
   }
-  void TearDown() override { Engine.FreeFileState(); }
   void OpenVideoAt(int num, int den) {
     const std::string path = Scratch("input.avi");
     ASSERT_EQ(testmedia::WriteClip(path, {.VideoEncoder = "mpeg4", .FrameRateNum = num, .FrameRateDen = den,
@@ -35,7 +33,6 @@ class TargetInputTest : public testmedia::TMediaTest {
     return Engine.FOutputCodecs[Engine.FOutputFileCount - 1][0].Context;
   }
 
-  TCustomFFmpeg Engine;
   std::vector<std::string> Logged;
 };
 }  // namespace
