@@ -7,28 +7,16 @@
 #include <regex>
 
 #include "FFmpeg.h"
+#include "LoggingEngine.h"
 #include "TextConversions.h"
 
 namespace {
 
 // A prepared engine with a 320x240 frame and a log that keeps its lines.
-struct TPreparedEngine {
-  TCustomFFmpeg Engine;
-  std::vector<std::pair<int, std::string>> Lines;
-
+struct TPreparedEngine : testmedia::TLoggingEngine {
   TPreparedEngine() {
-    EXPECT_TRUE(BindAllLibraries("", true)) << MediaLibraryError();
-    Engine.PrepareJob();
     Engine.FFrameWidth = 320;
     Engine.FFrameHeight = 240;
-    Engine.FLogCallback = [this](TCustomFFmpeg&, int level, const std::string& text) {
-      Lines.emplace_back(level, text);
-    };
-  }
-  bool Logged(int level, const std::string& text) const {
-    for (const auto& line : Lines)
-      if (line.first == level && line.second == text) return true;
-    return false;
   }
   int64_t IntOption(int type, const char* name) {
     int64_t value = 0;

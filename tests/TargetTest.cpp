@@ -3,20 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "FFmpeg.h"
+#include "LoggingEngine.h"
 
 namespace {
 
-struct TPreparedEngine {
-  TCustomFFmpeg Engine;
-  std::vector<std::pair<int, std::string>> Lines;
-
-  TPreparedEngine() {
-    EXPECT_TRUE(BindAllLibraries("", true)) << MediaLibraryError();
-    Engine.PrepareJob();
-    Engine.FLogCallback = [this](TCustomFFmpeg&, int level, const std::string& text) {
-      Lines.emplace_back(level, text);
-    };
-  }
+struct TPreparedEngine : testmedia::TLoggingEngine {
   AVCodecContext* Video() const { return Engine.FCodecOptionContexts[AVMEDIA_TYPE_VIDEO]; }
   AVCodecContext* Audio() const { return Engine.FCodecOptionContexts[AVMEDIA_TYPE_AUDIO]; }
 };
