@@ -5,6 +5,8 @@
 #include <csignal>
 #include <filesystem>
 
+#include "FileRowTexts.h"
+
 namespace {
 volatile std::sig_atomic_t StopRequested = 0;
 }
@@ -33,8 +35,7 @@ void TCliConverter::OnProgress(int frameNumber, int currentDuration, int64_t cur
   TFileReport report;
   {
     const std::lock_guard guard(FLock);
-    FCurrent.Percentage =
-        totalOutputDuration > 0 ? std::min<int64_t>(int64_t(currentDuration) * 100 / totalOutputDuration, 100) : -1;
+    FCurrent.Percentage = ProgressPercentage(currentDuration, totalOutputDuration);
     FCurrent.Frame = frameNumber;
     FCurrent.Size = currentSize;
     report = FCurrent;
@@ -58,12 +59,7 @@ void TCliConverter::OnTerminate(int index, bool finished, bool exception, const 
 std::string TCliConverter::VideoSizeColumn(const std::string& file) {
   TAVProbe& probe = FComponent.Probe();
   if (!probe.LoadFile(file)) return "";
-  std::string column = " ";
-  if (probe.VideoStreamCount() > 0) {
-    TAVVideoStreamInfo info;
-    probe.GetVideoStreamInfo(-1, info);
-    column = std::to_string(info.Width) + "x" + std::to_string(info.Height);
-  }
+  const std::string column = VideoSizeText(probe);
   probe.CloseFile();
   return column;
 }
@@ -141,6 +137,8 @@ TFileReport TCliConverter::Convert(const std::string& file, int number, int coun
 std::vector<TFileReport> TCliConverter::Run(const std::vector<std::string>& files,
                                            const std::string& extraOutputOptions) {
   FBuilder.ExtraOutputOptions = extraOutputOptions;
+  FBuilder.RunInputs.clear();
+  for (const std::string& file : files) FBuilder.RunInputs.push_back(InputPathOfCaption(file));
   std::vector<TFileReport> reports;
   const int count = static_cast<int>(files.size());
   for (int i = 0; i < count && !StopRequested; ++i) {

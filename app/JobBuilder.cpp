@@ -14,7 +14,7 @@ std::string InputPathOfCaption(const std::string& caption) {
 
 TBuildOutcome TJobBuilder::BuildJob(const TFileRow& row, int& jobIndex, std::string& outputPath) {
   const std::string inputPath = InputPathOfCaption(row.Caption);
-  outputPath = BuildOutputName(FModel, inputPath);
+  outputPath = BuildOutputName(FModel, inputPath, RunInputs);
   TInputOptions inputOptions;
   inputOptions.Initialise();
   inputOptions.FileName = inputPath;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "FFmpegComponent.h"
 #include "OptionRecords.h"
@@ -34,6 +35,9 @@ class TJobBuilder {
   TOutputOptions JobOutputOptions;
   // Extra engine options for every output, one name=value pair per line (the record's ExtraOptions).
   std::string ExtraOutputOptions;
+  // Every input of the run (the window's list, the command line's files): no output is named as one
+  // of them, so no input is ever written, even with overwriting on.
+  std::vector<std::string> RunInputs;
 
  private:
   TCustomFFmpegComponent& FComponent;

@@ -1,5 +1,6 @@
 #include "OutputNames.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "TextConversions.h"
@@ -35,7 +36,8 @@ std::string UniqueOutputName(const std::string& path, const std::string& extensi
   return candidate;
 }
 
-std::string BuildOutputName(const TWindowModel& model, const std::string& inputPath) {
+std::string BuildOutputName(const TWindowModel& model, const std::string& inputPath,
+                            const std::vector<std::string>& otherInputs) {
   std::string folder = model.EditOutputFolder;
   if (folder.empty() || folder.back() != '/') folder += '/';
   const size_t slash = inputPath.rfind('/');
@@ -43,7 +45,10 @@ std::string BuildOutputName(const TWindowModel& model, const std::string& inputP
   const std::string extension = "." + LowerCase(model.CurrentFormatKey);
   if (model.CheckBoxOverWrite) {
     const std::string output = WithoutExtension(folder + name) + extension;
-    if (!SameFile(output, inputPath)) return output;
+    const bool isAnInput = SameFile(output, inputPath) ||
+                           std::any_of(otherInputs.begin(), otherInputs.end(),
+                                       [&output](const std::string& input) { return SameFile(output, input); });
+    if (!isAnInput) return output;
   }
   return UniqueOutputName(folder + name, extension);
 }

@@ -2,14 +2,17 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "WindowModel.h"
 
 // The output path for an input: the output folder, the input's file name with the extension of the
 // selected format key. Without overwriting, an existing file is never replaced: the name gets a
-// number (UniqueOutputName). With overwriting, an existing output is replaced, except the input file
-// itself, which is never written: it too gets a numbered name.
-std::string BuildOutputName(const TWindowModel& model, const std::string& inputPath);
+// number (UniqueOutputName). With overwriting, an existing output is replaced, except an input file,
+// which is never written: the job's own and every other input of the run (otherInputs) get a
+// numbered name instead.
+std::string BuildOutputName(const TWindowModel& model, const std::string& inputPath,
+                            const std::vector<std::string>& otherInputs = {});
 
 // `path` with its extension replaced by `extension` ("." included), or, when that file exists, the
 // first of base-1, base-2, ... with that extension that does not exist.

@@ -41,10 +41,7 @@ std::vector<std::shared_ptr<TComponentLink>> RegisteredComponents() {
 
 void Deliver(const std::vector<std::shared_ptr<TComponentLink>>& components, unsigned long threadId, int level,
              const std::string& line) {
-  for (const auto& link : components) {
-    std::lock_guard lock(link->Lock);
-    if (link->Owner) link->Owner->DoLibraryLog(threadId, level, line);
-  }
+  for (const auto& link : components) TCustomFFmpegComponent::DeliverLibraryLog(link, threadId, level, line);
 }
 
 // "[name @ address]" for a library object: its item name and the address of its class descriptor.

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <shared_mutex>
 #include <thread>
+#include <utility>
 
 #include "EngineLog.h"
 #include "FFmpegThread.h"
@@ -25,7 +27,46 @@ std::string MessageOf(const std::exception& e) {
   return message.empty() ? "Unknown error" : message;
 }
 
+// The stretches of event delivery the calling thread is inside, and the jobs their handlers removed.
+struct TDeliveryState {
+  int Depth = 0;
+  std::vector<std::pair<std::shared_ptr<TComponentLink>, std::vector<std::shared_ptr<TFFmpeg>>>> Removed;
+};
+thread_local TDeliveryState GDelivery;
+
 }  // namespace
+
+// A handler that removes jobs runs under the component's lock, on a thread that may be the removed
+// job's own: waiting there for the jobs' threads would wait for itself and keep the other jobs'
+// terminations out. So the removal is done when the outermost delivery has returned and the lock is
+// free; the hook gate keeps the component from being destroyed meanwhile.
+class TCustomFFmpegComponent::TDeliveryScope {
+ public:
+  // job: the job whose event is delivered (it is not waited for), or null.
+  explicit TDeliveryScope(const TCustomFFmpeg* job) : FJob(job) { ++GDelivery.Depth; }
+  ~TDeliveryScope() {
+    if (--GDelivery.Depth > 0 || GDelivery.Removed.empty()) return;
+    auto removed = std::exchange(GDelivery.Removed, {});
+    for (auto& [link, jobs] : removed) {
+      try {
+        std::shared_lock gate(link->HookGate);
+        if (link->Owner) link->Owner->DestroyJobs(jobs, FJob);
+      } catch (...) {
+      }
+    }
+  }
+  TDeliveryScope(const TDeliveryScope&) = delete;
+  TDeliveryScope& operator=(const TDeliveryScope&) = delete;
+
+  static bool Inside() { return GDelivery.Depth > 0; }
+  static void DeferRemoval(const std::shared_ptr<TComponentLink>& link, std::vector<std::shared_ptr<TFFmpeg>> jobs) {
+    for (const auto& job : jobs) job->RequestStop();
+    GDelivery.Removed.emplace_back(link, std::move(jobs));
+  }
+
+ private:
+  const TCustomFFmpeg* FJob;
+};
 
 TLogLevel LogLevelOfEngineLevel(int level) {
   if (level < 0) return llQuiet;
@@ -127,6 +168,8 @@ bool TCustomFFmpegComponent::SetOutputFile(int index, const std::string& fileNam
 
 void TCustomFFmpegComponent::StartConversion(int workerCount) {
   try {
+    // A job refused at its start reports its termination from here, under the lock.
+    TDeliveryScope delivery(nullptr);
     std::lock_guard lock(FLock);
     ClearEngineLogBuffers();
     FNextJobIndex = 0;
@@ -163,7 +206,10 @@ void TCustomFFmpegComponent::RemoveJob(int index) {
       std::lock_guard lock(FLock);
       job = FJobs.Share(index);
     }
-    DestroyJobs({job});
+    if (TDeliveryScope::Inside())
+      TDeliveryScope::DeferRemoval(FLink, {job});
+    else
+      DestroyJobs({job});
   } catch (const std::exception& e) {
     FLastErrorText = MessageOf(e);
   }
@@ -177,7 +223,10 @@ void TCustomFFmpegComponent::ClearJobs() {
     FPendingCount = 0;
     for (int i = 0; i < FJobs.Count(); ++i) jobs.push_back(FJobs.Share(i));
   }
-  DestroyJobs(jobs);
+  if (TDeliveryScope::Inside())
+    TDeliveryScope::DeferRemoval(FLink, std::move(jobs));
+  else
+    DestroyJobs(jobs);
   FLastErrorText.clear();
   FWorkerCount = 0;
 }
@@ -187,12 +236,14 @@ int TCustomFFmpegComponent::JobCount() {
   return FJobs.Count();
 }
 
-void TCustomFFmpegComponent::DestroyJobs(const std::vector<std::shared_ptr<TFFmpeg>>& jobs) {
+void TCustomFFmpegComponent::DestroyJobs(const std::vector<std::shared_ptr<TFFmpeg>>& jobs,
+                                         const TCustomFFmpeg* delivering) {
   for (const auto& job : jobs) job->RequestStop();
   // Outside the lock: an ending job reports its termination, which needs the lock.
   for (int wait = 0; wait < 10; ++wait) {
     bool threadsLeft = false;
-    for (const auto& job : jobs) threadsLeft = threadsLeft || job->FThread.load() != nullptr;
+    for (const auto& job : jobs)
+      threadsLeft = threadsLeft || (job.get() != delivering && job->FThread.load() != nullptr);
     if (!threadsLeft) break;
     std::this_thread::sleep_for(kTimerInterval);
   }
@@ -226,17 +277,20 @@ void TCustomFFmpegComponent::ConnectEvents(TFFmpeg& job) {
   // The callbacks hold the link, not the component: a thread that outlives the component finds no owner.
   const std::shared_ptr<TComponentLink> link = FLink;
   job.FLogCallback = [link](TCustomFFmpeg& engine, int level, const std::string& text) {
+    TDeliveryScope delivery(&engine);
     std::lock_guard lock(link->Lock);
     if (link->Owner) link->Owner->DoLog(AsJob(engine), level, text);
   };
   job.FProgressCallback = [link](TCustomFFmpeg& engine, int frameNumber, int fps, int currentDuration,
                                  float quality, float bitRate, int64_t currentSize, int totalOutputDuration) {
+    TDeliveryScope delivery(&engine);
     std::lock_guard lock(link->Lock);
     if (link->Owner && AsJob(engine))
       link->Owner->DoProgress(*AsJob(engine), frameNumber, fps, currentDuration, quality, bitRate, currentSize,
                               totalOutputDuration);
   };
   job.FTerminateCallback = [link](TCustomFFmpeg& engine) {
+    TDeliveryScope delivery(&engine);
     std::lock_guard lock(link->Lock);
     if (link->Owner) link->Owner->DoTerminate(AsJob(engine));
   };
@@ -276,6 +330,13 @@ void TCustomFFmpegComponent::DoLog(TFFmpeg* job, int level, const std::string& t
   std::lock_guard lock(FLock);
   if (job && job->FIndex < 0) return;
   if (OnLog) OnLog(job ? job->FIndex : -1, LogLevelOfEngineLevel(level), text);
+}
+
+void TCustomFFmpegComponent::DeliverLibraryLog(const std::shared_ptr<TComponentLink>& link, unsigned long threadId,
+                                               int level, const std::string& line) {
+  TDeliveryScope delivery(nullptr);
+  std::lock_guard lock(link->Lock);
+  if (link->Owner) link->Owner->DoLibraryLog(threadId, level, line);
 }
 
 void TCustomFFmpegComponent::DoLibraryLog(unsigned long threadId, int level, const std::string& line) {

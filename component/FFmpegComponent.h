@@ -19,7 +19,8 @@
 enum TLogLevel { llQuiet, llError, llInfo, llDebug, llAll };
 
 // The events run on the thread that raised them: a job's worker thread, a termination thread, or the
-// dispatcher's thread for jobs without workers. Set them before starting a conversion.
+// dispatcher's thread for jobs without workers. Assign them directly before a conversion starts; while
+// jobs may run or end, change them only through SetEvent.
 using TBeforeHookEvent = std::function<void(int AIndex, int64_t APTS, THookAction& AHookAction)>;
 using TCustomHookEvent = std::function<void(int AIndex, THookBitmap& ABitmap, int AFrameNumber, int64_t APTS,
                                             bool& AUpdate, bool& AStopHook)>;
@@ -79,8 +80,20 @@ class TCustomFFmpegComponent {
   TProgressEvent OnProgress;
   TTerminateEvent OnTerminate;
 
-  // A whole library log line from the given thread (the engine log's delivery).
-  void DoLibraryLog(unsigned long threadId, int level, const std::string& line);
+  // Attaches (or, with an empty handler, detaches) an event while jobs may be running or ending: no
+  // delivery sees a half-replaced handler, and none of the old handler runs after the call. Not from
+  // inside a hook event.
+  template <class TEvent>
+  void SetEvent(TEvent TCustomFFmpegComponent::*event, TEvent handler) {
+    std::unique_lock hooks(FLink->HookGate);
+    std::lock_guard lock(FLock);
+    std::swap(this->*event, handler);
+  }
+
+  // Delivers a whole library log line from the given thread to the component behind the link (the
+  // engine log's delivery).
+  static void DeliverLibraryLog(const std::shared_ptr<TComponentLink>& link, unsigned long threadId, int level,
+                                const std::string& line);
 
  protected:
   // What the jobs' engines call back. A job that is no longer in the list delivers nothing.
@@ -98,6 +111,10 @@ class TCustomFFmpegComponent {
   void Disconnect();
 
  private:
+  // Marks a stretch in which the calling thread may raise events under the component's lock; jobs
+  // that handlers remove meanwhile are released when the outermost stretch ends (see ClearJobs).
+  class TDeliveryScope;
+  void DoLibraryLog(unsigned long threadId, int level, const std::string& line);
   void ConnectEvents(TFFmpeg& job);
   void ConnectHook(TFFmpeg& job, const TOutputOptions& record);
   void StartNextJob();
@@ -105,7 +122,9 @@ class TCustomFFmpegComponent {
   void AllDone();
   // Asks the jobs to stop, waits about a second at most for their threads, then takes them out of
   // the list; a job whose thread still runs is released by that thread when it ends.
-  void DestroyJobs(const std::vector<std::shared_ptr<TFFmpeg>>& jobs);
+  // Not waited for: the job whose event the calling thread is delivering. From inside a delivery the
+  // whole removal waits until the delivery has returned.
+  void DestroyJobs(const std::vector<std::shared_ptr<TFFmpeg>>& jobs, const TCustomFFmpeg* delivering = nullptr);
 
   std::shared_ptr<TComponentLink> FLink;
   std::recursive_mutex& FLock;

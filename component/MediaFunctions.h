@@ -23,6 +23,7 @@
   X(avcodec, av_codec_is_encoder)                                                                  \
   X(avcodec, av_codec_is_decoder)                                                                  \
   X(avcodec, avcodec_open2)                                                                        \
+  X(avcodec, avcodec_is_open)                                                                      \
   X(avcodec, avcodec_send_packet)                                                                  \
   X(avcodec, avcodec_receive_frame)                                                                \
   X(avcodec, avcodec_send_frame)                                                                   \

@@ -158,14 +158,25 @@ void TCustomFFmpeg::FreeOptionContexts() {
   }
 }
 
+// Closing an open codec takes CodecLock; a context that was never opened is only memory. A job that
+// never ran (one refused at its start, under the component's lock) so never waits for CodecLock.
+namespace {
+void FreeCodecContext(AVCodecContext*& context) {
+  if (!context) return;
+  if (av::avcodec_is_open(context)) {
+    std::lock_guard lock(CodecLock);
+    av::avcodec_free_context(&context);
+  } else {
+    av::avcodec_free_context(&context);
+  }
+}
+}  // namespace
+
 void TCustomFFmpeg::FreeOutputFiles() {
   for (int i = 0; i < FOutputFileCount; ++i) {
     AVFormatContext* output = FOutputFiles[i];
     for (TOutputCodec& codec : FOutputCodecs[i]) {
-      if (codec.Context) {
-        std::lock_guard lock(CodecLock);
-        av::avcodec_free_context(&codec.Context);
-      }
+      if (codec.Context) FreeCodecContext(codec.Context);
       codec = TOutputCodec{};
     }
     if (!output) continue;
@@ -183,10 +194,7 @@ void TCustomFFmpeg::FreeOutputFiles() {
 
 void TCustomFFmpeg::FreeInputFiles() {
   for (int i = 0; i < FInputFileCount; ++i) {
-    for (AVCodecContext*& decoder : FInputCodecs[i]) {
-      std::lock_guard lock(CodecLock);
-      av::avcodec_free_context(&decoder);
-    }
+    for (AVCodecContext*& decoder : FInputCodecs[i]) FreeCodecContext(decoder);
     FInputCodecs[i].clear();
     av::avformat_close_input(&FInputFiles[i]);
   }

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <set>
 #include <thread>
 
@@ -516,4 +517,93 @@ TEST_F(JobsTest, RemovingAJobWhoseWorkerIsBlockedLeavesTheJobToTheWorker) {
   EXPECT_FALSE(ThreadAlive(worker));
   EXPECT_TRUE(Terminations().empty());
   EXPECT_GT(std::filesystem::file_size(Scratch("from-pipe.avi")), 0u);
+}
+
+// ---- Handlers that change the component while jobs end ----------------------------------------------
+
+// Clearing the jobs from the all-done call does not wait a second for the delivering thread itself;
+// the jobs leave the list once the delivery has returned.
+TEST_F(JobsTest, ClearJobsFromTheAllDoneCallDoesNotWaitForItself) {
+  AddJob(true);
+  std::atomic<int64_t> clearMs{-1};
+  Component.OnTerminate = [this, &clearMs](int index, bool finished, bool exception, const std::string& message) {
+    if (index < 0) {
+      const auto start = std::chrono::steady_clock::now();
+      Component.ClearJobs();
+      clearMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    }
+    Record(TJobEvent{kTerminate, index, CurrentThreadId(), finished, exception, message});
+  };
+  Component.StartConversion(1);
+  ASSERT_TRUE(WaitAllDone());
+  EXPECT_LT(clearMs.load(), 200);
+  for (int wait = 0; wait < 100 && Component.JobCount() > 0; ++wait) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(Component.JobCount(), 0);
+  EXPECT_GT(std::filesystem::file_size(Scratch("out0.avi")), 0u);
+}
+
+// With two workers, a handler that clears the jobs when the first one ends still gets the other
+// worker's termination (it was stopped) and the all-done call.
+TEST_F(JobsTest, ClearJobsFromATerminationKeepsTheOtherWorkersTermination) {
+  AddJob(true);        // short: ends first
+  AddJob(true, true);  // real time: still running then
+  Component.OnTerminate = [this](int index, bool finished, bool exception, const std::string& message) {
+    if (index == 0) Component.ClearJobs();
+    Record(TJobEvent{kTerminate, index, CurrentThreadId(), finished, exception, message});
+  };
+  Component.StartConversion(2);
+  ASSERT_TRUE(WaitAllDone());
+  const auto terminations = Terminations();
+  ASSERT_EQ(terminations.size(), 3u);
+  EXPECT_EQ(terminations[0].Index, 0);
+  EXPECT_EQ(terminations[1].Index, 1);
+  EXPECT_FALSE(terminations[1].Finished);
+  EXPECT_FALSE(terminations[1].Exception) << terminations[1].Text;
+  EXPECT_EQ(terminations[2].Index, -1);
+}
+
+// A job refused at its start (no output) releases its files under the component's lock while a
+// library line may be logged under CodecLock on another thread: the two locks must never be taken in
+// opposite orders. Here a thread holds CodecLock and then logs; the refused job starts meanwhile.
+TEST_F(JobsTest, RefusedStartAndALineLoggedUnderCodecLockDoNotDeadlock) {
+  AddJob(false);
+  std::promise<void> codecLockHeld;
+  auto logger = std::async(std::launch::async, [&codecLockHeld] {
+    std::lock_guard lock(CodecLock);
+    codecLockHeld.set_value();
+    std::this_thread::sleep_for(300ms);  // the start below waits for CodecLock meanwhile, if it takes it
+    av::av_log(nullptr, AV_LOG_ERROR, "logged under CodecLock\n");
+  });
+  codecLockHeld.get_future().wait();
+  auto start = std::async(std::launch::async, [this] { Component.StartConversion(1); });
+  const bool ended = start.wait_for(10s) == std::future_status::ready && logger.wait_for(10s) == std::future_status::ready;
+  if (!ended) {
+    ADD_FAILURE() << "the component lock and CodecLock deadlocked";
+    std::_Exit(1);  // the deadlocked threads cannot be joined
+  }
+  ASSERT_TRUE(WaitAllDone());
+  EXPECT_TRUE(Terminations()[0].Exception);
+}
+
+// Detaching an event while a job runs: once SetEvent has returned, the old handler never runs again.
+TEST_F(JobsTest, DetachedProgressHandlerNeverRunsAfterSetEvent) {
+  AddJob(true, true);
+  std::atomic<int> calls{0};
+  std::atomic<bool> detached{false};
+  std::atomic<bool> calledAfterDetach{false};
+  Component.OnProgress = [&](int, int, int, int, float, float, int64_t, int) {
+    ++calls;
+    if (detached) calledAfterDetach = true;
+  };
+  Component.StartConversion(1);
+  for (int wait = 0; wait < 500 && calls == 0; ++wait) std::this_thread::sleep_for(10ms);
+  ASSERT_GT(calls.load(), 0);
+  Component.SetEvent(&TCustomFFmpegComponent::OnProgress, TProgressEvent{});
+  detached = true;
+  std::this_thread::sleep_for(400ms);
+  EXPECT_FALSE(calledAfterDetach);
+  Component.SetEvent(&TCustomFFmpegComponent::OnTerminate, TTerminateEvent{});
+  Component.StopAll();
+  Component.ClearJobs();
+  EXPECT_EQ(Component.JobCount(), 0);
 }

@@ -297,4 +297,18 @@ TEST_F(OutputNameTest, OverwritingNeverTargetsTheInputItself) {
   EXPECT_EQ(BuildOutputName(Model, (Folder / "other.mp4").string()), Out("other.mp4"));
 }
 
+// clip.mp4 and clip.avi listed together, converted to AVI with overwriting on: the first output would
+// be the second input, which is not written but given a numbered name.
+TEST_F(OutputNameTest, OverwritingNeverTargetsAnotherInputOfTheRun) {
+  Model.CheckBoxOverWrite = true;
+  Model.CurrentFormatKey = "AVI";
+  Touch("out/clip.mp4");
+  Touch("out/clip.avi");
+  const std::vector<std::string> inputs = {Out("clip.mp4"), Out("clip.avi")};
+  EXPECT_EQ(BuildOutputName(Model, inputs[0], inputs), Out("clip-1.avi"));
+  EXPECT_EQ(BuildOutputName(Model, inputs[1], inputs), Out("clip-1.avi"));
+  // Without the other input in the run, the old output of that name is overwritten as before.
+  EXPECT_EQ(BuildOutputName(Model, inputs[0], {inputs[0]}), Out("clip.avi"));
+}
+
 }  // namespace

@@ -1,0 +1,57 @@
+// clipvane: the converter's window. Files named on the command line are added to the list as if
+// chosen in the open dialog, so that the desktop's "Open with" works.
+//
+//   clipvane [--screenshot FILE] [FILE...]
+//
+// --screenshot saves a picture of the window once the files are listed, then ends the program.
+#include <QApplication>
+#include <QFileInfo>
+#include <QScreen>
+#include <QStringList>
+#include <QTimer>
+
+#include "AdditionalOptionsForm.h"
+#include "MainForm.h"
+#include "ProgramStart.h"
+#include "UserDialogs.h"
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  KeepNumbersInCLocale();
+  QApplication::setApplicationName("Clipvane");
+  QApplication::setOrganizationName("Quillfen");
+  QApplication::setApplicationDisplayName("Clipvane");
+
+  QStringList files;
+  QString screenshot;
+  const QStringList arguments = QApplication::arguments().mid(1);
+  for (int i = 0; i < arguments.size(); ++i) {
+    if (arguments[i] == "--screenshot" && i + 1 < arguments.size())
+      screenshot = arguments[++i];
+    else
+      files << QFileInfo(arguments[i]).absoluteFilePath();
+  }
+
+  TDesktopDialogs dialogs;
+  TForm1 form(dialogs);
+  if (!BindProgramLibraries(form.Vorlan(), QApplication::applicationDirPath())) {
+    dialogs.Inform(nullptr, "Some files are missing. Please re-install this software", "Information");
+    return 1;
+  }
+  form.FormCreate();
+  TForm4 options(&form);
+  form.SetOptionsForm(&options);
+
+  if (QScreen* screen = QApplication::primaryScreen())
+    form.move(screen->availableGeometry().center() - form.rect().center());
+  form.show();
+  QTimer::singleShot(0, &form, [&form, files, screenshot] {
+    if (!files.isEmpty()) form.AddFiles(files);
+    if (screenshot.isEmpty()) return;
+    QTimer::singleShot(500, &form, [&form, screenshot] {
+      const bool saved = form.grab().save(screenshot, "PNG");
+      QApplication::exit(saved ? 0 : 1);
+    });
+  });
+  return QApplication::exec();
+}

@@ -1,0 +1,420 @@
+// The main window's controls, menus and layout, the binding of its drop-downs to the window model,
+// and its opening and closing. The queue is in ConversionQueue.cpp, the file intake in FileIntake.cpp.
+#include "MainForm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "AdditionalOptionsForm.h"
+#include "FillComboOutputFormatPAS.h"
+#include "JobOptions.h"
+#include "UserDialogs.h"
+
+namespace {
+
+constexpr int ClientWidth = 767;
+constexpr int ClientHeight = 515;
+constexpr int FormCreateDropDownRows = 25;
+constexpr int ToolTipMilliseconds = 30000;
+
+// A drop-down list that reports when it is about to open.
+class TDropDownComboBox : public QComboBox {
+ public:
+  using QComboBox::QComboBox;
+  std::function<void()> OnDropDown;
+  void showPopup() override {
+    if (OnDropDown) OnDropDown();
+    QComboBox::showPopup();
+  }
+};
+
+QComboBox* NewDropDown(QWidget* parent, const char* name) {
+  auto* combo = new QComboBox(parent);
+  combo->setObjectName(name);
+  combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  return combo;
+}
+
+QPushButton* NewButton(QWidget* parent, const char* name, const QString& text, const QString& hint) {
+  auto* button = new QPushButton(text, parent);
+  button->setObjectName(name);
+  button->setToolTip(hint);
+  return button;
+}
+
+QLabel* NewLabel(QWidget* parent, const QString& text, QWidget* buddy) {
+  auto* label = new QLabel(text, parent);
+  label->setBuddy(buddy);
+  return label;
+}
+
+// The toolkit's drop-down shows the model's items and selection, without raising change events.
+void ShowDropDown(QComboBox* combo, const TDropDown& dropDown) {
+  const QSignalBlocker blocker(combo);
+  combo->clear();
+  for (const std::string& item : dropDown.Items) combo->addItem(QString::fromStdString(item));
+  combo->setCurrentIndex(dropDown.ItemIndex < combo->count() ? dropDown.ItemIndex : -1);
+}
+
+}  // namespace
+
+TForm1::TForm1(TUserDialogs& dialogs, QWidget* parent) : QMainWindow(parent), FDialogs(dialogs) {
+  setObjectName("Form1");
+  setWindowTitle("Clipvane");
+  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                 Qt::WindowCloseButtonHint);
+  CreateControls();
+  CreateMenus();
+  ConnectEngineEvents();
+}
+
+TForm1::~TForm1() {
+  // No event may reach the window once its controls start to go.
+  DetachEngineEvents();
+  FVorlan.StopAll();
+  FVorlan.ClearJobs();
+}
+
+// ---- Controls -------------------------------------------------------------------------------------
+
+void TForm1::CreateControls() {
+  auto* central = new QWidget(this);
+  setCentralWidget(central);
+
+  ListView1 = new QTreeWidget(central);
+  ListView1->setObjectName("ListView1");
+  ListView1->setColumnCount(ColumnCount);
+  ListView1->setHeaderLabels(
+      {"Video File Name", "Video Size", "FrameRate", "Duration", "Output", "Progress", "Frames", QString()});
+  static constexpr int ColumnWidths[] = {300, 90, 90, 60, 65, 57, 60};
+  for (int column = 0; column < ColumnHidden; ++column) {
+    ListView1->setColumnWidth(column, ColumnWidths[column]);
+    if (column > 0) ListView1->headerItem()->setTextAlignment(column, Qt::AlignCenter);
+  }
+  ListView1->setColumnHidden(ColumnHidden, true);
+  ListView1->setRootIsDecorated(false);
+  ListView1->setUniformRowHeights(true);
+  ListView1->setAlternatingRowColors(true);
+  ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
+  ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
+  ListView1->setAcceptDrops(true);
+  ListView1->viewport()->setAcceptDrops(true);
+  ListView1->viewport()->installEventFilter(this);
+  ListView1->setMinimumHeight(200);
+
+  ButtonAddFile = NewButton(central, "ButtonAddFile", "Add Files", "Add Files to Convert");
+  ButtonRemove = NewButton(central, "ButtonRemove", "Remove", "Remove A Single File From List");
+  ButtonClear = NewButton(central, "ButtonClear", "Clear All ", "Clear All Files Listed");
+  ButtonStopConvert = NewButton(central, "ButtonStopConvert", "Stop Convert", "Stop Conversion");
+  ButtonConvert = NewButton(central, "ButtonConvert", "Convert Now !", "Start Conversion");
+  ButtonStopSmall = NewButton(central, "ButtonStopSmall", "Stop", QString());
+  ButtonBrowseForFolder = NewButton(central, "ButtonBrowseForFolder", "...", "Browse For Folder");
+
+  EditOutputFolder = new QLineEdit(central);
+  EditOutputFolder->setObjectName("EditOutputFolder");
+  EditOutputFolder->setReadOnly(true);
+  EditOutputFolder->setEnabled(false);
+
+  auto* outputFormat = new TDropDownComboBox(central);
+  outputFormat->setObjectName("ComboOutputFormat");
+  outputFormat->OnDropDown = [this] { ComboOutputFormatDropDown(); };
+  ComboOutputFormat = outputFormat;
+
+  auto* videoGroup = new QGroupBox(" Video Settings ", central);
+  ComboVideoCodec = NewDropDown(videoGroup, "ComboVideoCodec");
+  ComboVideoSize = NewDropDown(videoGroup, "ComboVideoSize");
+  ComboVideoBitrate = NewDropDown(videoGroup, "ComboVideoBitrate");
+  ComboVideoFramerate = NewDropDown(videoGroup, "ComboVideoFramerate");
+  auto* videoLayout = new QGridLayout(videoGroup);
+  videoLayout->addWidget(NewLabel(videoGroup, "Codec : ", ComboVideoCodec), 0, 0);
+  videoLayout->addWidget(ComboVideoCodec, 0, 1);
+  videoLayout->addWidget(NewLabel(videoGroup, "Size : ", ComboVideoSize), 1, 0);
+  videoLayout->addWidget(ComboVideoSize, 1, 1);
+  videoLayout->addWidget(NewLabel(videoGroup, "Bitrate : ", ComboVideoBitrate), 2, 0);
+  videoLayout->addWidget(ComboVideoBitrate, 2, 1);
+  videoLayout->addWidget(NewLabel(videoGroup, "Frame Rate : ", ComboVideoFramerate), 3, 0);
+  videoLayout->addWidget(ComboVideoFramerate, 3, 1);
+  videoLayout->setColumnStretch(1, 1);
+
+  auto* audioGroup = new QGroupBox(" Audio Settings ", central);
+  ComboAudioCodec = NewDropDown(audioGroup, "ComboAudioCodec");
+  ComboAudioBitrate = NewDropDown(audioGroup, "ComboAudioBitrate");
+  ComboAudioChannels = NewDropDown(audioGroup, "ComboAudioChannels");
+  ComboSamplingRate = NewDropDown(audioGroup, "ComboSamplingRate");
+  auto* audioLayout = new QGridLayout(audioGroup);
+  audioLayout->addWidget(NewLabel(audioGroup, "Codec : ", ComboAudioCodec), 0, 0);
+  audioLayout->addWidget(ComboAudioCodec, 0, 1);
+  audioLayout->addWidget(NewLabel(audioGroup, "Bitrate : ", ComboAudioBitrate), 1, 0);
+  audioLayout->addWidget(ComboAudioBitrate, 1, 1);
+  audioLayout->addWidget(NewLabel(audioGroup, "Channels : ", ComboAudioChannels), 2, 0);
+  audioLayout->addWidget(ComboAudioChannels, 2, 1);
+  audioLayout->addWidget(NewLabel(audioGroup, "Sample Rate : ", ComboSamplingRate), 3, 0);
+  audioLayout->addWidget(ComboSamplingRate, 3, 1);
+  audioLayout->setColumnStretch(1, 1);
+
+  ComboLetterBox = NewDropDown(central, "ComboLetterBox");
+  ComboLetterBox->setToolTip("Add a letterbox to keep video aspect ratio");
+  ComboAspectRatio = NewDropDown(central, "ComboAspectRatio");
+  TrackBar1 = new QSlider(Qt::Horizontal, central);
+  TrackBar1->setObjectName("TrackBar1");
+  TrackBar1->setRange(0, VolumePositionCount - 1);
+  TrackBar1->setPageStep(1);
+  TrackBar1->setTickPosition(QSlider::TicksBelow);
+  TrackBar1->setToolTip("100% is the original video volume");
+  LabelVolume = new QLabel(central);
+  LabelVolume->setObjectName("LabelVolume");
+  LabelVolume->setMinimumWidth(LabelVolume->fontMetrics().horizontalAdvance("200%") + 4);
+
+  ProgressBar1 = new QProgressBar(central);
+  ProgressBar1->setObjectName("ProgressBar1");
+  ProgressBar1->setRange(0, 100);
+  ProgressBar1->setValue(0);
+
+  // Layout: the list, its buttons, the profile, the settings, the general options, the folder, the bar.
+  auto* listButtons = new QHBoxLayout;
+  listButtons->addWidget(ButtonAddFile);
+  listButtons->addWidget(ButtonRemove);
+  listButtons->addWidget(ButtonClear);
+  listButtons->addStretch();
+  listButtons->addWidget(ButtonStopConvert);
+  listButtons->addWidget(ButtonConvert);
+
+  auto* formatRow = new QHBoxLayout;
+  formatRow->addWidget(NewLabel(central, "Output Format : ", ComboOutputFormat));
+  formatRow->addWidget(ComboOutputFormat, 1);
+
+  auto* settingsRow = new QHBoxLayout;
+  settingsRow->addWidget(videoGroup, 1);
+  settingsRow->addWidget(audioGroup, 1);
+
+  auto* generalRow = new QHBoxLayout;
+  generalRow->addWidget(NewLabel(central, "Video Zoom : ", ComboLetterBox));
+  generalRow->addWidget(ComboLetterBox);
+  generalRow->addSpacing(12);
+  generalRow->addWidget(NewLabel(central, "Aspect Ratio : ", ComboAspectRatio));
+  generalRow->addWidget(ComboAspectRatio);
+  generalRow->addSpacing(12);
+  generalRow->addWidget(NewLabel(central, "Volume : ", TrackBar1));
+  generalRow->addWidget(TrackBar1, 1);
+  generalRow->addWidget(LabelVolume);
+
+  auto* folderRow = new QHBoxLayout;
+  folderRow->addWidget(NewLabel(central, "Output Folder : ", EditOutputFolder));
+  folderRow->addWidget(EditOutputFolder, 1);
+  folderRow->addWidget(ButtonBrowseForFolder);
+
+  auto* progressRow = new QHBoxLayout;
+  progressRow->addWidget(ProgressBar1, 1);
+  progressRow->addWidget(ButtonStopSmall);
+
+  auto* layout = new QVBoxLayout(central);
+  layout->addWidget(ListView1, 1);
+  layout->addLayout(listButtons);
+  layout->addLayout(formatRow);
+  layout->addLayout(settingsRow);
+  layout->addLayout(generalRow);
+  layout->addLayout(folderRow);
+  layout->addLayout(progressRow);
+
+  static constexpr int PanelWidths[] = {150, 300, 50};
+  for (int panel = 0; panel < 3; ++panel) {
+    StatusPanels[panel] = new QLabel(this);
+    StatusPanels[panel]->setObjectName(QString("StatusPanel%1").arg(panel));
+    StatusPanels[panel]->setMinimumWidth(PanelWidths[panel]);
+  }
+  StatusPanels[0]->setText("Ready");
+  statusBar()->setObjectName("StatusBar1");
+  statusBar()->setSizeGripEnabled(false);
+  statusBar()->addWidget(StatusPanels[0]);
+  statusBar()->addWidget(StatusPanels[1]);
+  statusBar()->addWidget(StatusPanels[2], 1);
+
+  TimerConvertAgain = new QTimer(this);
+  TimerConvertAgain->setObjectName("TimerConvertAgain");
+  TimerConvertAgain->setInterval(100);
+
+  connect(ButtonAddFile, &QPushButton::clicked, this, &TForm1::ButtonAddFileClick);
+  connect(ButtonRemove, &QPushButton::clicked, this, &TForm1::DeleteSelectedItem1Click);
+  connect(ButtonClear, &QPushButton::clicked, this, &TForm1::ClearAllItems1Click);
+  connect(ButtonStopConvert, &QPushButton::clicked, this, &TForm1::ButtonStopConvertClick);
+  connect(ButtonStopSmall, &QPushButton::clicked, ButtonStopConvert, &QPushButton::click);
+  connect(ButtonConvert, &QPushButton::clicked, this, &TForm1::ButtonConvertClick);
+  connect(ButtonBrowseForFolder, &QPushButton::clicked, this, &TForm1::ButtonBrowseForFolderClick);
+  connect(ComboOutputFormat, &QComboBox::activated, this, &TForm1::ComboOutputFormatChange);
+  connect(TrackBar1, &QSlider::valueChanged, this, &TForm1::TrackBar1Change);
+  connect(TimerConvertAgain, &QTimer::timeout, this, &TForm1::TimerConvertAgainTimer);
+}
+
+void TForm1::CreateMenus() {
+  auto addAction = [this](QMenu* menu, const char* name, const QString& text, const QKeySequence& shortcut,
+                          const std::function<void()>& handler) {
+    QAction* action = menu->addAction(text);
+    action->setObjectName(name);
+    action->setShortcut(shortcut);
+    connect(action, &QAction::triggered, this, handler);
+    return action;
+  };
+
+  QMenu* file = menuBar()->addMenu("File");
+  file->setObjectName("File1");
+  addAction(file, "AddFiles1", "Add Files", QKeySequence(Qt::CTRL | Qt::Key_O), [this] { ButtonAddFile->click(); });
+  file->addSeparator();
+  addAction(file, "Convert1", "Convert", QKeySequence(Qt::CTRL | Qt::Key_Return), [this] { ButtonConvert->click(); });
+  file->addSeparator();
+  addAction(file, "Exit1", "Exit", QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { Exit1Click(); });
+
+  QMenu* options = menuBar()->addMenu("Options");
+  options->setObjectName("Options1");
+  addAction(options, "SetGeneralOptions1", "Set Additional Options", QKeySequence(), [this] {
+    if (FOptions) FOptions->ShowNonModal();
+  });
+
+  QMenu* help = menuBar()->addMenu("Help");
+  help->setObjectName("Help1");
+  addAction(help, "OpenHelpFile1", "Open Help File", QKeySequence(), [] {});
+  help->addSeparator();
+  addAction(help, "VisitOurWebsite1", "Visit Quillfen Website", QKeySequence(), [] {});
+  help->addSeparator();
+  addAction(help, "About1", "About", QKeySequence(), [] {});
+  FMainMenus = {file, options, help};
+
+  PopupListView1 = new QMenu(this);
+  PopupListView1->setObjectName("PopupListView1");
+  addAction(PopupListView1, "CheckAllItems1", "Check All Items", QKeySequence(), [this] { CheckAllItems1Click(); });
+  addAction(PopupListView1, "UncheckAllItems1", "Uncheck All Items", QKeySequence(),
+            [this] { UncheckAllItems1Click(); });
+  PopupListView1->addSeparator();
+  addAction(PopupListView1, "DeleteSelectedItem1", "Remove Selected Item", QKeySequence(),
+            [this] { DeleteSelectedItem1Click(); });
+  addAction(PopupListView1, "ClearAllItems1", "Clear All Items", QKeySequence(), [this] { ClearAllItems1Click(); });
+  connect(ListView1, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint& position) {
+    if (FPopupEnabled) PopupListView1->popup(ListView1->viewport()->mapToGlobal(position));
+  });
+
+  // The Delete key removes the selected rows as "Remove" does, and only when it may.
+  auto* remove = new QAction(ListView1);
+  remove->setObjectName("DeleteKey");
+  remove->setShortcut(QKeySequence::Delete);
+  remove->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  connect(remove, &QAction::triggered, ButtonRemove, &QPushButton::click);
+  ListView1->addAction(remove);
+}
+
+void TForm1::SetOptionsForm(TForm4* form) {
+  FOptions = form;
+  FOptions->OnDropDownItemsChange = [this](int rows) { ComboOutputFormat->setMaxVisibleItems(rows); };
+}
+
+void TForm1::FormCreate() {
+  for (QWidget* widget : findChildren<QWidget*>()) widget->setToolTipDuration(ToolTipMilliseconds);
+  TrackBar1->setValue(5);
+  TrackBar1Change(5);
+  FillOutputFormatList(FModel);
+  ComboOutputFormat->setMaxVisibleItems(OutputFormatCount);
+  ShowModelLists();
+  ComboOutputFormat->setMaxVisibleItems(FormCreateDropDownRows);
+  TimerConvertAgain->stop();
+  FitWindowToContents();
+}
+
+// The design's fixed 767 x 515 client area where the contents fit in it; larger where the desktop's
+// font needs more. The window is not resizable.
+void TForm1::FitWindowToContents() {
+  const QSize needed = sizeHint();
+  const int menuHeight = menuBar()->sizeHint().height();
+  setFixedSize(std::max(ClientWidth, needed.width()), std::max(ClientHeight + menuHeight, needed.height()));
+}
+
+// ---- Model and controls ----------------------------------------------------------------------------
+
+void TForm1::ShowModelLists() {
+  ShowDropDown(ComboOutputFormat, FModel.ComboOutputFormat);
+  ShowDropDown(ComboVideoCodec, FModel.ComboVideoCodec);
+  ShowDropDown(ComboVideoSize, FModel.ComboVideoSize);
+  ShowDropDown(ComboVideoBitrate, FModel.ComboVideoBitrate);
+  ShowDropDown(ComboVideoFramerate, FModel.ComboVideoFramerate);
+  ShowDropDown(ComboAudioCodec, FModel.ComboAudioCodec);
+  ShowDropDown(ComboAudioBitrate, FModel.ComboAudioBitrate);
+  ShowDropDown(ComboAudioChannels, FModel.ComboAudioChannels);
+  ShowDropDown(ComboSamplingRate, FModel.ComboSamplingRate);
+  ShowDropDown(ComboAspectRatio, FModel.ComboAspectRatio);
+  ShowDropDown(ComboLetterBox, FModel.ComboLetterBox);
+}
+
+void TForm1::ReadControls() {
+  FModel.ComboOutputFormat.ItemIndex = ComboOutputFormat->currentIndex();
+  FModel.ComboVideoCodec.ItemIndex = ComboVideoCodec->currentIndex();
+  FModel.ComboVideoSize.ItemIndex = ComboVideoSize->currentIndex();
+  FModel.ComboVideoBitrate.ItemIndex = ComboVideoBitrate->currentIndex();
+  FModel.ComboVideoFramerate.ItemIndex = ComboVideoFramerate->currentIndex();
+  FModel.ComboAudioCodec.ItemIndex = ComboAudioCodec->currentIndex();
+  FModel.ComboAudioBitrate.ItemIndex = ComboAudioBitrate->currentIndex();
+  FModel.ComboAudioChannels.ItemIndex = ComboAudioChannels->currentIndex();
+  FModel.ComboSamplingRate.ItemIndex = ComboSamplingRate->currentIndex();
+  FModel.ComboAspectRatio.ItemIndex = ComboAspectRatio->currentIndex();
+  FModel.ComboLetterBox.ItemIndex = ComboLetterBox->currentIndex();
+  FModel.EditOutputFolder = EditOutputFolder->text().trimmed().toStdString();
+  FModel.CheckBoxOverWrite = FOptions && FOptions->CheckBoxOverWrite->isChecked();
+  FModel.TrackBar1 = TrackBar1->value();
+}
+
+void TForm1::TrackBar1Change(int position) {
+  FModel.TrackBar1 = position;
+  LabelVolume->setText(VolumeTable[std::clamp(position, 0, VolumePositionCount - 1)].Label);
+}
+
+int TForm1::DropDownRowCount() const { return FOptions ? FOptions->SpinEdit1->value() : FormCreateDropDownRows; }
+
+void TForm1::ComboOutputFormatChange() {
+  ReadControls();
+  const bool accepted = SelectOutputFormat(FModel);
+  ShowModelLists();
+  if (!accepted) return;
+  const QString key = QString::fromStdString(FModel.CurrentFormatKey);
+  for (int row = 0; row < RowCount(); ++row) Row(row)->setText(ColumnOutput, key);
+  ComboOutputFormat->setMaxVisibleItems(DropDownRowCount());
+}
+
+void TForm1::ComboOutputFormatDropDown() { ComboOutputFormat->setMaxVisibleItems(DropDownRowCount()); }
+
+// ---- Opening and closing ---------------------------------------------------------------------------
+
+void TForm1::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (FShown) return;
+  FShown = true;
+  ComboOutputFormatChange();
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  if (FConverting) {
+    event->ignore();
+    return;
+  }
+  DetachEngineEvents();
+  FVorlan.StopAll();
+  event->accept();
+}
+
+// Ends the program at once: no close query, no saved settings.
+void TForm1::Exit1Click() { QApplication::exit(0); }

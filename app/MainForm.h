@@ -1,0 +1,175 @@
+// The main window: the file list, the output profile and its settings, the output folder, and the
+// conversion queue that converts the checked rows one after another, one engine job at a time.
+// The window holds no conversion logic of its own: its drop-downs mirror the window model, the job
+// builder turns a row into a job, and the engine component runs it. The component's events arrive on
+// worker threads and are handed to the window's thread in order, with queued calls.
+#pragma once
+
+#include <QMainWindow>
+#include <atomic>
+#include <functional>
+
+#include "FFmpegComponent.h"
+#include "JobBuilder.h"
+#include "RunEstimate.h"
+#include "WindowModel.h"
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QSlider;
+class QTimer;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TForm4;
+class TUserDialogs;
+
+// The list's columns; a row's sub-items are the columns after the caption.
+enum TListColumn {
+  ColumnFileName,
+  ColumnVideoSize,
+  ColumnFrameRate,
+  ColumnDuration,
+  ColumnOutput,
+  ColumnProgress,
+  ColumnFrames,
+  ColumnHidden,  // the seventh sub-item, never shown
+  ColumnCount
+};
+
+// What a row keeps of its file's length, in milliseconds, beside the texts (for the time left).
+constexpr qint64 DurationOfUnreadableFile = -1;  // the probe could not open it
+constexpr qint64 DurationUnknown = -2;           // the container gives no length
+
+class TForm1 : public QMainWindow {
+  Q_OBJECT
+ public:
+  explicit TForm1(TUserDialogs& dialogs, QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  // Window set-up after the media libraries are bound: volume, format list, aspect and letterbox
+  // items, the timer off.
+  void FormCreate();
+  // The additional-options dialog, whose check box and spin box the window reads.
+  void SetOptionsForm(TForm4* form);
+
+  // Adds files through the same intake as the open dialog (command line, drops).
+  void AddFiles(const QStringList& files);
+
+  ZUVerivERO& Vorlan() { return FVorlan; }
+  TWindowModel& Model() { return FModel; }
+
+  // Handlers of the controls and the queue, named as the controls' events.
+  void ButtonAddFileClick();
+  void ButtonConvertClick();
+  void ButtonStopConvertClick();
+  void ButtonBrowseForFolderClick();
+  void DeleteSelectedItem1Click();
+  void ClearAllItems1Click();
+  void CheckAllItems1Click();
+  void UncheckAllItems1Click();
+  void ComboOutputFormatChange();
+  void ComboOutputFormatDropDown();
+  void TimerConvertAgainTimer();
+  void Exit1Click();
+
+  // The queue's state (read by tests).
+  bool Converting() const { return FConverting; }
+  bool AddingFiles() const { return FAddingFiles; }
+  bool QueueFinished() const { return FQueueFinished; }
+  int CurrentRow() const { return FCurrentRow; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void CreateControls();
+  void CreateMenus();
+  void ConnectEngineEvents();
+  void DetachEngineEvents();
+  void FitWindowToContents();
+
+  // Model and controls.
+  void ShowModelLists();
+  void ReadControls();
+  void TrackBar1Change(int position);
+  int DropDownRowCount() const;
+
+  // The queue.
+  void StartNextConversion();
+  void VorlanProgress(int AFrameNumber, int ACurrentDuration, int64_t ACurrentSize, int ATotalOutputDuration);
+  void VorlanTerminate(int AIndex, bool AException, const QString& AMessage);
+  void DisableControls();
+  void EnableControls();
+  void SetControlsEnabled(bool enabled);
+  void EndRun();
+  void UpdateTimeLeft(int64_t currentMs, int64_t totalMs);
+
+  // Rows.
+  QTreeWidgetItem* Row(int index) const;
+  int RowCount() const;
+  bool RowChecked(int index) const;
+  void SetRowState(QTreeWidgetItem* row, const QString& text, const QString& reason);
+  void ClearProgressColumns();
+  QStringList ListedFiles() const;
+
+  // File intake.
+  void RunIntake(const std::function<QStringList()>& chooseFiles);
+  void AddFileRows(const QStringList& files);
+  void AddFileRow(const QString& path);
+
+  TUserDialogs& FDialogs;
+  TForm4* FOptions = nullptr;
+  TWindowModel FModel;
+  ZUVerivERO FVorlan;
+  TJobBuilder FBuilder{FVorlan, FModel};
+  TRunEstimate FEstimate;
+
+  // Queue state.
+  bool FConverting = false;
+  bool FStopConfirmed = false;
+  int FCurrentRow = -1;
+  bool FIsLastRow = false;
+  bool FQueueFinished = false;
+  int FIdleTicks = 0;
+  bool FAddingFiles = false;
+  bool FShown = false;
+  // Counts the jobs the queue started; an event of an earlier job that arrives late is dropped.
+  std::atomic<int> FJobGeneration{0};
+
+  // Controls.
+  QTreeWidget* ListView1;
+  QPushButton* ButtonAddFile;
+  QPushButton* ButtonRemove;
+  QPushButton* ButtonClear;
+  QPushButton* ButtonStopConvert;
+  QPushButton* ButtonConvert;
+  QPushButton* ButtonStopSmall;
+  QPushButton* ButtonBrowseForFolder;
+  QLineEdit* EditOutputFolder;
+  QComboBox* ComboOutputFormat;
+  QComboBox* ComboVideoCodec;
+  QComboBox* ComboVideoSize;
+  QComboBox* ComboVideoBitrate;
+  QComboBox* ComboVideoFramerate;
+  QComboBox* ComboAudioCodec;
+  QComboBox* ComboAudioBitrate;
+  QComboBox* ComboAudioChannels;
+  QComboBox* ComboSamplingRate;
+  QComboBox* ComboLetterBox;
+  QComboBox* ComboAspectRatio;
+  QSlider* TrackBar1;
+  QLabel* LabelVolume;
+  QProgressBar* ProgressBar1;
+  QLabel* StatusPanels[3];
+  QMenu* PopupListView1;
+  QTimer* TimerConvertAgain;
+  QList<QMenu*> FMainMenus;
+  bool FPopupEnabled = true;
+};
