@@ -77,7 +77,7 @@ void TForm1::VorlanTerminate(int AIndex, bool AException, const QString& AMessag
   if (AIndex >= 0) {
     if (QTreeWidgetItem* row = Row(FCurrentRow))
       SetRowState(row, AException ? "Fail" : FStopConfirmed ? "Abort" : "Done", AException ? AMessage : QString());
-    FEstimate.FileEnded();
+    FEstimate.FileEnded(!AException);
   }
   if (FQueueFinished && AIndex < 0) {
     FVorlan.ClearJobs();

@@ -110,6 +110,7 @@ void TForm1::CreateControls() {
     if (column > 0) ListView1->headerItem()->setTextAlignment(column, Qt::AlignCenter);
   }
   ListView1->setColumnHidden(ColumnHidden, true);
+  ListView1->header()->setStretchLastSection(false);
   ListView1->setRootIsDecorated(false);
   ListView1->setUniformRowHeights(true);
   ListView1->setAlternatingRowColors(true);

@@ -8,7 +8,7 @@
 void TRunEstimate::StartRun(TClock::time_point now) {
   FRunning = true;
   FStart = now;
-  FEndedFilesMs = FCurrentMs = 0;
+  FEndedFilesMs = FCurrentMs = FCurrentTotalMs = 0;
   FText.clear();
 }
 
@@ -16,6 +16,7 @@ void TRunEstimate::Progress(TClock::time_point now, int64_t currentMs, int64_t t
                             std::optional<int64_t> queuedMs) {
   if (!FRunning) return;
   FCurrentMs = currentMs > 0 ? currentMs : 0;
+  FCurrentTotalMs = totalMs > 0 ? totalMs : 0;
   const double convertedMs = static_cast<double>(FEndedFilesMs + FCurrentMs);
   const double wallMs = std::chrono::duration<double, std::milli>(now - FStart).count();
   if (convertedMs <= 0 || wallMs <= 0) return;  // no speed yet: no figure
@@ -28,9 +29,9 @@ void TRunEstimate::Progress(TClock::time_point now, int64_t currentMs, int64_t t
   FText = "Time left: " + FormatDuration(std::ceil(leftMs / speed / 1000), ':');
 }
 
-void TRunEstimate::FileEnded() {
-  FEndedFilesMs += FCurrentMs;
-  FCurrentMs = 0;
+void TRunEstimate::FileEnded(bool whole) {
+  FEndedFilesMs += whole ? std::max(FCurrentMs, FCurrentTotalMs) : FCurrentMs;
+  FCurrentMs = FCurrentTotalMs = 0;
 }
 
 void TRunEstimate::Stop() {

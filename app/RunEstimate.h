@@ -17,8 +17,9 @@ class TRunEstimate {
   // A progress report of the current file: its converted and total milliseconds (0 or less: not
   // known), and the milliseconds of the files queued after it (none: one of them is not known).
   void Progress(TClock::time_point now, int64_t currentMs, int64_t totalMs, std::optional<int64_t> queuedMs);
-  // The current file ended; what it converted counts towards the speed.
-  void FileEnded();
+  // The current file ended: all of it counts towards the speed when it was converted whole, otherwise
+  // what its last report said.
+  void FileEnded(bool whole);
   // The run is over: no text any more.
   void Stop();
 
@@ -30,5 +31,6 @@ class TRunEstimate {
   TClock::time_point FStart;
   int64_t FEndedFilesMs = 0;  // media converted by the files that ended in this run
   int64_t FCurrentMs = 0;     // media converted of the current file
+  int64_t FCurrentTotalMs = 0;  // its length, 0 when not known
   std::string FText;
 };

@@ -1,0 +1,267 @@
+// The conversion queue on the real window: real jobs of generated clips run on the component's worker
+// thread, their events reach the window's thread, and the timer walks the checked rows.
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+#include "ClipCatalogue.h"
+#include "ClipWriter.h"
+#include "WindowFixture.h"
+
+namespace {
+
+constexpr int RunTimeoutMs = 120000;
+const QString Completed = "All Conversions Completed";
+
+QString Clip(const char* name) { return QString::fromStdString(testmedia::CatalogueClip(name)); }
+
+// A clip long enough to be stopped while it converts.
+QString LongClip() {
+  static testmedia::TTempFolder folder;
+  static const QString path = [] {
+    const std::string file = folder.File("long.avi");
+    const std::string error = testmedia::WriteClip(
+        file, {.VideoEncoder = "mpeg4", .Width = 320, .Height = 240, .AudioEncoder = "libmp3lame", .DurationSeconds = 60});
+    if (!error.empty()) qFatal("writing the long clip: %s", error.c_str());
+    return QString::fromStdString(file);
+  }();
+  return path;
+}
+
+QString NotMedia() {
+  static testmedia::TTempFolder folder;
+  const QString path = QString::fromStdString(folder.File("text.mp4"));
+  QFile file(path);
+  if (file.open(QIODevice::WriteOnly)) file.write("plain text\n");
+  return path;
+}
+
+class TRun : public TWindowUnderTest {
+ public:
+  TRun() {
+    Child<QLineEdit>("EditOutputFolder")->setText(QString::fromStdString(Output.Path().string()));
+    // The quickest profile to encode keeps the runs short.
+    Pick("ComboOutputFormat", "AVI - Audio Video Interleave (*.avi)");
+  }
+  QString OutputFile(const QString& name) { return QString::fromStdString(Output.File(name.toStdString())); }
+  void Convert() { Child<QPushButton>("ButtonConvert")->click(); }
+  bool RunOver() { return !Form.Converting() && !Child<QTimer>("TimerConvertAgain")->isActive(); }
+  int Count(const QString& text) { return Dialogs.Texts().count(text); }
+
+  testmedia::TTempFolder Output;
+};
+
+}  // namespace
+
+class ConversionQueueTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void checkedRowsAreConvertedOneAfterAnother() {
+    TRun run;
+    run.AddThroughDialog({Clip("avi_mpeg4_mp3"), Clip("mp4_h264_aac"), Clip("mpg_mpeg2_mp2")});
+    run.Check(1, false);
+    run.Convert();
+    QVERIFY(run.Form.Converting());
+    QVERIFY(!run.Child<QPushButton>("ButtonConvert")->isEnabled());
+    QVERIFY(!run.Child<QMenu>("File1")->menuAction()->isEnabled());
+    QVERIFY(!run.Child<QAction>("Exit1")->isEnabled());
+    QVERIFY(run.Child<QPushButton>("ButtonStopConvert")->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(run.Count(Completed) == 1, RunTimeoutMs);
+    QCOMPARE(run.Cell(0, ColumnProgress), "Done");
+    QCOMPARE(run.Cell(1, ColumnProgress), "");
+    QCOMPARE(run.Cell(2, ColumnProgress), "Done");
+    QVERIFY(run.Cell(0, ColumnFrames).toInt() > 0);
+    QVERIFY(QFileInfo(run.OutputFile("mpeg4_mp3.avi")).size() > 0);
+    QVERIFY(!QFileInfo::exists(run.OutputFile("h264_aac.avi")));
+    QVERIFY(QFileInfo(run.OutputFile("mpeg2_mp2.avi")).size() > 0);
+    QVERIFY(run.RunOver());
+    QVERIFY(run.Child<QPushButton>("ButtonConvert")->isEnabled());
+    QVERIFY(run.Child<QAction>("Exit1")->isEnabled());
+    QCOMPARE(run.Child<QProgressBar>("ProgressBar1")->value(), 0);
+    QCOMPARE(run.Child<QLabel>("StatusPanel2")->text(), "");  // no time left when idle
+    QCOMPARE(run.Form.Vorlan().JobCount(), 0);
+
+    // A late progress report of 150 ms of 100 shows 100%, and frame -1 a blank.
+    run.Form.Vorlan().OnProgress(0, -1, 0, 150, 0.0f, 0.0f, 4321, 100);
+    QTRY_COMPARE(run.Cell(2, ColumnProgress), "100%");
+    QCOMPARE(run.Cell(2, ColumnFrames), " ");
+    QCOMPARE(run.Child<QLabel>("StatusPanel1")->text(), "File Size : 4321 Bytes");
+  }
+
+  void noRowCheckedEndsAtOnce() {
+    TRun run;
+    run.AddThroughDialog({Clip("avi_mpeg4_mp3"), Clip("mp3_only")});
+    run.Check(0, false);
+    run.Check(1, false);
+    run.Convert();
+    QTRY_VERIFY_WITH_TIMEOUT(run.Count(Completed) == 1, 5000);
+    QVERIFY(run.RunOver());
+    QCOMPARE(run.Cell(0, ColumnProgress), "");
+    QCOMPARE(run.Cell(1, ColumnProgress), "");
+  }
+
+  void lastRowUncheckedEndsAfterTheCheckedOne() {
+    TRun run;
+    run.AddThroughDialog({Clip("avi_mpeg4_mp3"), Clip("mp3_only")});
+    run.Check(1, false);
+    run.Convert();
+    QTRY_VERIFY_WITH_TIMEOUT(run.Count(Completed) == 1, RunTimeoutMs);
+    QCOMPARE(run.Cell(0, ColumnProgress), "Done");
+    QCOMPARE(run.Cell(1, ColumnProgress), "");
+    QCOMPARE(run.Count(Completed), 1);
+  }
+
+  // A row the engine refuses shows "Fail" with the reason as its tool tip; the run goes on, and a
+  // refused last row ends it at once.
+  void refusedInputsFailAndTheQueueGoesOn() {
+    TRun run;
+    run.AddThroughDialog({NotMedia(), Clip("avi_mpeg4_mp3"), NotMedia()});
+    run.Convert();
+    QTRY_VERIFY_WITH_TIMEOUT(run.Count(Completed) == 1, RunTimeoutMs);
+    QCOMPARE(run.Cell(0, ColumnProgress), "Fail");
+    QVERIFY(run.Tip(0, ColumnProgress).contains("text.mp4"));
+    QCOMPARE(run.Cell(1, ColumnProgress), "Done");
+    QCOMPARE(run.Tip(1, ColumnProgress), "");
+    QCOMPARE(run.Cell(2, ColumnProgress), "Fail");
+    QVERIFY(run.RunOver());
+  }
+
+  // An output folder where no file can be created (even by root): every row fails at its output.
+  void refusedOutputsFailAndTheQueueGoesOn() {
+    TRun run;
+    run.AddThroughDialog({Clip("avi_mpeg4_mp3"), Clip("wav_s16")});
+    run.Child<QLineEdit>("EditOutputFolder")->setText("/proc");
+    run.Convert();
+    QTRY_VERIFY_WITH_TIMEOUT(run.Count(Completed) == 1, RunTimeoutMs);
+    QCOMPARE(run.Cell(0, ColumnProgress), "Fail");
+    QCOMPARE(run.Cell(1, ColumnProgress), "Fail");
+    QVERIFY(!run.Tip(0, ColumnProgress).isEmpty());
+  }
+
+  void convertChecksTheListAndTheFolder() {
+    TRun run;
+    run.Convert();
+    QCOMPARE(run.Dialogs.Texts(), QStringList{"Please Add Files To Convert!"});
+    QCOMPARE(run.Dialogs.Shown[0].Caption, "Information");
+    run.AddThroughDialog({Clip("avi_mpeg4_mp3")});
+    run.Child<QLineEdit>("EditOutputFolder")->setText("");
+    run.Convert();
+    QCOMPARE(run.Dialogs.Texts().last(), "Please select an output folder!");
+    QCOMPARE(run.Dialogs.LastFolderHeadline, "Choose the required output directory below :");
+    run.Child<QLineEdit>("EditOutputFolder")->setText("/no/such/folder");
+    run.Convert();
+    QCOMPARE(run.Dialogs.Texts().last(),
+             "The output folder \"/no/such/folder\"\ndoes not exist or has been deleted!\n"
+             "Please choose a new output folder.");
+    QVERIFY(!run.Form.Converting());
+  }
+
+  // Stop answered No: the job is paused while the question is open, then goes on. Stop answered Yes:
+  // the row ends "Abort", the controls come back and no completion message follows.
+  void stopAnsweredNoThenYes() {
+    TRun run;
+    run.AddThroughDialog({LongClip(), Clip("avi_mpeg4_mp3")});
+    run.Convert();
+    QTRY_VERIFY_WITH_TIMEOUT(!run.Cell(0, ColumnFrames).isEmpty(), RunTimeoutMs);
+    bool heldStill = false;
+    run.Dialogs.Answers.push_back([&] {
+      QTest::qWait(400);  // the worker reaches its pause point; reports already sent arrive
+      const QString frames = run.Cell(0, ColumnFrames);
+      QTest::qWait(600);
+      heldStill = run.Cell(0, ColumnFrames) == frames;
+      return false;
+    });
+    run.Child<QPushButton>("ButtonStopSmall")->click();
+    QVERIFY(heldStill);
+    QVERIFY(run.Form.Converting());
+    const int framesAfterNo = run.Cell(0, ColumnFrames).toInt();
+    QTRY_VERIFY_WITH_TIMEOUT(run.Cell(0, ColumnFrames).toInt() > framesAfterNo, RunTimeoutMs);
+
+    run.Dialogs.Answers.push_back([] { return true; });
+    run.Child<QPushButton>("ButtonStopConvert")->click();
+    QCOMPARE(run.Dialogs.Texts().count("Stop all conversions?"), 2);
+    QCOMPARE(run.Dialogs.Shown.last().Caption, "Confirmation");
+    QVERIFY(run.Child<QPushButton>("ButtonConvert")->isEnabled());
+    QTRY_COMPARE_WITH_TIMEOUT(run.Cell(0, ColumnProgress), "Abort", RunTimeoutMs);
+    QTest::qWait(500);
+    QCOMPARE(run.Cell(1, ColumnProgress), "");
+    QCOMPARE(run.Count(Completed), 0);
+    QVERIFY(run.RunOver());
+    QVERIFY(QFileInfo(run.OutputFile("long.avi")).size() > 0);  // the stopped output was finished
+  }
+
+  // Stop in the gap between two jobs asks nothing and ends the run.
+  void stopBetweenTwoJobsEndsTheRunWithoutAQuestion() {
+    TRun run;
+    run.AddThroughDialog({Clip("avi_mpeg4_mp3"), Clip("mp4_h264_aac")});
+    QObject::connect(run.List(), &QTreeWidget::itemChanged, run.List(), [&run](QTreeWidgetItem* item, int column) {
+      if (column == ColumnProgress && item->text(column) == "Done") run.Child<QPushButton>("ButtonStopConvert")->click();
+    });
+    run.Convert();
+    QTRY_COMPARE_WITH_TIMEOUT(run.Cell(0, ColumnProgress), "Done", RunTimeoutMs);
+    QTest::qWait(500);
+    QVERIFY(run.RunOver());
+    QVERIFY(run.Dialogs.Shown.isEmpty());
+    QCOMPARE(run.Cell(1, ColumnProgress), "");
+    QCOMPARE(run.Dialogs.Unscripted, 0);
+  }
+
+  void closingIsRefusedDuringARun() {
+    TRun run;
+    run.AddThroughDialog({LongClip()});
+    run.Convert();
+    QVERIFY(!run.Form.close());
+    QVERIFY(run.Form.isVisible());
+    run.Dialogs.Answers.push_back([] { return true; });
+    run.Child<QPushButton>("ButtonStopConvert")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(run.Cell(0, ColumnProgress), "Abort", RunTimeoutMs);
+    QVERIFY(run.Form.close());
+  }
+
+  // The time left appears after the first progress report and counts the checked rows still to come;
+  // a queued file of unknown length makes it unknown.
+  void timeLeftOfTheWholeRun() {
+    TRun run;
+    run.AddThroughDialog({LongClip(), Clip("avi_mpeg4_mp3")});
+    auto* timeLeft = run.Child<QLabel>("StatusPanel2");
+    QCOMPARE(timeLeft->text(), "");
+    run.Convert();
+    QTRY_VERIFY_WITH_TIMEOUT(timeLeft->text().startsWith("Time left: 0"), RunTimeoutMs);
+    run.List()->topLevelItem(1)->setData(ColumnFileName, Qt::UserRole, DurationUnknown);
+    QTRY_COMPARE_WITH_TIMEOUT(timeLeft->text(), "Time left: unknown", RunTimeoutMs);
+    run.Dialogs.Answers.push_back([] { return true; });
+    run.Child<QPushButton>("ButtonStopConvert")->click();
+    QCOMPARE(timeLeft->text(), "");
+  }
+
+  // With overwriting on, an output named as another listed input gets a numbered name instead.
+  void overwritingNeverWritesAListedInput() {
+    TRun run;
+    run.Options.CheckBoxOverWrite->setChecked(true);
+    const QString folder = QString::fromStdString(run.Output.Path().string());
+    const QString mp4 = folder + "/clip.mp4";
+    const QString avi = folder + "/clip.avi";
+    QVERIFY(QFile::copy(Clip("mp4_h264_aac"), mp4));
+    QVERIFY(QFile::copy(Clip("avi_mpeg4_mp3"), avi));
+    const QByteArray aviBefore = [&] { QFile f(avi); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    run.AddThroughDialog({mp4, avi});
+    run.Convert();
+    QTRY_VERIFY_WITH_TIMEOUT(run.Count(Completed) == 1, RunTimeoutMs);
+    QCOMPARE(run.Cell(0, ColumnProgress), "Done");
+    QCOMPARE(run.Cell(1, ColumnProgress), "Done");
+    QFile after(avi);
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    QCOMPARE(after.readAll(), aviBefore);
+    QVERIFY(QFileInfo(folder + "/clip-1.avi").size() > 0);
+  }
+};
+
+QTEST_MAIN(ConversionQueueTest)
+#include "ConversionQueueTest.moc"

@@ -1,0 +1,59 @@
+// The real main window with its options dialog, set up as the program does, shown (offscreen), with
+// scripted dialogs; and small helpers to read its list.
+#pragma once
+
+#include <QComboBox>
+#include <QTreeWidget>
+#include <QtTest>
+#include <memory>
+
+#include "AdditionalOptionsForm.h"
+#include "MainForm.h"
+#include "ProgramStart.h"
+#include "ScriptedDialogs.h"
+
+class TWindowUnderTest {
+ public:
+  TWindowUnderTest() {
+    if (!BindProgramLibraries(Form.Vorlan(), QCoreApplication::applicationDirPath()))
+      qFatal("media libraries: %s", Form.Vorlan().LastErrorText().c_str());
+    Form.FormCreate();
+    Form.SetOptionsForm(&Options);
+    Form.show();
+    if (!QTest::qWaitForWindowExposed(&Form)) qWarning("window not exposed");
+  }
+
+  template <class T>
+  T* Child(const char* name) {
+    T* child = Form.findChild<T*>(name);
+    if (!child) qFatal("no control named %s", name);
+    return child;
+  }
+
+  QTreeWidget* List() { return Child<QTreeWidget>("ListView1"); }
+  int Rows() { return List()->topLevelItemCount(); }
+  QString Cell(int row, int column) { return List()->topLevelItem(row)->text(column); }
+  QString Tip(int row, int column) { return List()->topLevelItem(row)->toolTip(column); }
+  void Check(int row, bool checked) {
+    List()->topLevelItem(row)->setCheckState(ColumnFileName, checked ? Qt::Checked : Qt::Unchecked);
+  }
+
+  // Adds the files through "Add Files" and the (scripted) open dialog.
+  void AddThroughDialog(const QStringList& files) {
+    Dialogs.FileChoices.push_back([files] { return files; });
+    Child<QPushButton>("ButtonAddFile")->click();
+  }
+
+  // Picks an entry of a drop-down as the user does (the change event follows).
+  void Pick(const char* comboName, const QString& text) {
+    auto* combo = Child<QComboBox>(comboName);
+    const int index = combo->findText(text);
+    if (index < 0) qFatal("%s has no item %s", comboName, qPrintable(text));
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+  }
+
+  TScriptedDialogs Dialogs;
+  TForm1 Form{Dialogs};
+  TForm4 Options{&Form};
+};
