@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the command-line converter. Without arguments it writes
-# a short generated sample clip into ./clipvane-demo and converts it there with the default profile;
-# with arguments it passes them to clipvane-cli (see ./run.sh --help).
+# Installs what is missing, builds, and runs the converter. Without arguments it opens the window
+# when a display is available (DISPLAY or WAYLAND_DISPLAY); without a display it writes a short
+# generated sample clip into ./clipvane-demo and converts it there with the default profile. With
+# arguments it passes them to the command-line converter clipvane-cli (see ./run.sh --help).
 set -euo pipefail
 caller_dir="$PWD"
 cd "$(dirname "$0")"
 scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DCLIPVANE_BUILD_TESTS=OFF >/dev/null
 cmake --build build
-cli="$PWD/build/app/clipvane-cli"
+app="$PWD/build/app"
 cd "$caller_dir"
-if [ $# -eq 0 ]; then
-  exec "$cli" --demo "$caller_dir/clipvane-demo"
+if [ $# -gt 0 ]; then
+  exec "$app/clipvane-cli" "$@"
 fi
-exec "$cli" "$@"
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+  exec "$app/clipvane"
+fi
+echo "No display: converting a sample clip with clipvane-cli instead of opening the window."
+exec "$app/clipvane-cli" --demo "$caller_dir/clipvane-demo"

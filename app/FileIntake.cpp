@@ -48,6 +48,7 @@ void TForm1::AddFileRow(const QString& path) {
   row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
   row->setCheckState(ColumnFileName, Qt::Checked);
   row->setText(ColumnFileName, path);
+  row->setToolTip(ColumnFileName, path);
   for (int column = ColumnVideoSize; column < ColumnCount; ++column) row->setTextAlignment(column, Qt::AlignCenter);
 
   TAVProbe& probe = FVorlan.Probe();

@@ -109,10 +109,12 @@ void TForm1::CreateControls() {
     ListView1->setColumnWidth(column, ColumnWidths[column]);
     if (column > 0) ListView1->headerItem()->setTextAlignment(column, Qt::AlignCenter);
   }
+  ListView1->setColumnWidth(ColumnHidden, 0);
   ListView1->setColumnHidden(ColumnHidden, true);
   ListView1->header()->setStretchLastSection(false);
   ListView1->setRootIsDecorated(false);
   ListView1->setUniformRowHeights(true);
+  ListView1->setTextElideMode(Qt::ElideMiddle);
   ListView1->setAlternatingRowColors(true);
   ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
   ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);

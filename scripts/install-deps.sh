@@ -9,6 +9,7 @@ packages=(
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
   libavcodec-extra
   qt6-base-dev
+  xvfb xauth locales
 )
 
 missing=()
