@@ -5,10 +5,38 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QSettings>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-TForm4::TForm4(QWidget* mainWindow) : QDialog(mainWindow) {
+#include "MainForm.h"
+#include "ProgramFiles.h"
+
+namespace {
+
+// The stored integer of a value; false when it is missing or not a whole number.
+bool ReadInteger(const QSettings& store, const char* name, int& number) {
+  bool ok = false;
+  number = store.value(name).toString().trimmed().toInt(&ok);
+  return ok;
+}
+
+// A Boolean stored as the integer 0 or 1 (any other integer is true; "true" and "false" are read too).
+bool ReadBoolean(const QSettings& store, const char* name, bool& flag) {
+  int number = 0;
+  if (ReadInteger(store, name, number)) {
+    flag = number != 0;
+    return true;
+  }
+  const QString text = store.value(name).toString().trimmed().toLower();
+  if (text != "true" && text != "false") return false;
+  flag = text == "true";
+  return true;
+}
+
+}  // namespace
+
+TForm4::TForm4(TForm1* mainWindow) : QDialog(mainWindow), FMainWindow(mainWindow) {
   setObjectName("Form4");
   setWindowTitle("Additional Options");
   setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint);
@@ -45,6 +73,9 @@ TForm4::TForm4(QWidget* mainWindow) : QDialog(mainWindow) {
 
   connect(SpinEdit1, &QSpinBox::valueChanged, this, &TForm4::SpinEdit1Change);
   connect(button1, &QPushButton::clicked, this, &TForm4::Button1Click);
+
+  ApplySystemFont(*this);
+  LoadSettings();
 }
 
 void TForm4::ShowNonModal() {
@@ -60,3 +91,29 @@ void TForm4::SpinEdit1Change(int value) {
 }
 
 void TForm4::Button1Click() { hide(); }
+
+void TForm4::LoadSettings() {
+  QSettings store;
+  FMainWindow->SetOutputFolder(store.value("Output Folder").toString());
+  int number = 0;
+  bool flag = false;
+  bool read = ReadInteger(store, "ComboOutputFormat", number);
+  if (read && number >= 0) FMainWindow->SelectOutputFormatPosition(number);
+  read = read && ReadBoolean(store, "Overwrite", flag);
+  if (read) CheckBoxOverWrite->setChecked(flag);
+  read = read && ReadInteger(store, "DropDownItems", number);
+  if (read && number >= 0) SpinEdit1->setValue(number);
+  read = read && ReadInteger(store, "LetterBox", number);
+  if (read && number >= 0) FMainWindow->SelectLetterBoxPosition(number);
+  if (!read) SaveSettings();
+}
+
+void TForm4::SaveSettings() {
+  QSettings store;
+  store.setValue("Output Folder", FMainWindow->OutputFolder());
+  store.setValue("ComboOutputFormat", FMainWindow->OutputFormatPosition());
+  store.setValue("Overwrite", CheckBoxOverWrite->isChecked() ? 1 : 0);
+  store.setValue("DropDownItems", SpinEdit1->value());
+  store.setValue("LetterBox", FMainWindow->LetterBoxPosition());
+  store.sync();  // a store that cannot be written is left as it is, without a message
+}

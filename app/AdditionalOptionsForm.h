@@ -1,5 +1,6 @@
 // "Additional Options": the overwrite choice and the number of rows the output-format list shows when
-// opened. A non-modal dialog that stays on top; its choices take effect at once.
+// opened. A non-modal dialog that stays on top; its choices take effect at once. It also loads and
+// saves the settings that persist between runs of the program.
 #pragma once
 
 #include <QDialog>
@@ -7,11 +8,13 @@
 
 class QCheckBox;
 class QSpinBox;
+class TForm1;
 
 class TForm4 : public QDialog {
   Q_OBJECT
  public:
-  explicit TForm4(QWidget* mainWindow);
+  // Created after the main window, whose controls it restores from the saved settings.
+  explicit TForm4(TForm1* mainWindow);
 
   QCheckBox* CheckBoxOverWrite;
   QSpinBox* SpinEdit1;
@@ -21,7 +24,15 @@ class TForm4 : public QDialog {
   // Shows the dialog without blocking, centred on the main window.
   void ShowNonModal();
 
+  // The five settings, in the user's settings store (the file Quillfen/Clipvane.conf of the user's
+  // configuration folder): read into the controls, written from them. A value that is missing or of
+  // the wrong type ends the reading, and all five are written back from the controls.
+  void LoadSettings();
+  void SaveSettings();
+
  private:
   void SpinEdit1Change(int value);
   void Button1Click();
+
+  TForm1* FMainWindow;
 };

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include "AboutForm.h"
 #include "AdditionalOptionsForm.h"
 #include "MainForm.h"
 #include "ProgramStart.h"
@@ -39,6 +40,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   form.FormCreate();
+  // The about box, then the additional options, which restore the saved settings.
+  TFormAbout about(&form);
+  form.SetAboutForm(&about);
   TForm4 options(&form);
   form.SetOptionsForm(&options);
 

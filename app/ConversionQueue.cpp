@@ -16,6 +16,7 @@
 #include <QTreeWidget>
 
 #include "FileRowTexts.h"
+#include "LogForm.h"
 #include "MainForm.h"
 #include "UserDialogs.h"
 
@@ -38,6 +39,11 @@ void TForm1::ConnectEngineEvents() {
             VorlanProgress(AFrameNumber, ACurrentDuration, ACurrentSize, ATotalOutputDuration);
         },
         Qt::QueuedConnection);
+  };
+  FVorlan.OnLog = [this](int AIndex, TLogLevel ALogLevel, const std::string& AMsg) {
+    const QString text = QString::fromStdString(AMsg);
+    QMetaObject::invokeMethod(
+        this, [=, this] { FLogForm->AddLine(AIndex, ALogLevel, text); }, Qt::QueuedConnection);
   };
   FVorlan.OnTerminate = [this](int AIndex, bool, bool AException, const std::string& AMessage) {
     const int generation = FJobGeneration;

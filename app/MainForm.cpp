@@ -11,6 +11,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -24,8 +25,11 @@
 #include <QVBoxLayout>
 
 #include "AdditionalOptionsForm.h"
+#include "AppConfig.h"
 #include "FillComboOutputFormatPAS.h"
 #include "JobOptions.h"
+#include "LogForm.h"
+#include "ProgramFiles.h"
 #include "UserDialogs.h"
 
 namespace {
@@ -81,6 +85,8 @@ TForm1::TForm1(TUserDialogs& dialogs, QWidget* parent) : QMainWindow(parent), FD
   setWindowTitle("Clipvane");
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);
+  setWindowIcon(QIcon(":/clipvane.png"));
+  FLogForm = new TLogForm(this, FDialogs);
   CreateControls();
   CreateMenus();
   ConnectEngineEvents();
@@ -291,14 +297,17 @@ void TForm1::CreateMenus() {
   addAction(options, "SetGeneralOptions1", "Set Additional Options", QKeySequence(), [this] {
     if (FOptions) FOptions->ShowNonModal();
   });
+  options->addSeparator();
+  addAction(options, "ActivityLog1", "Activity Log", QKeySequence(Qt::CTRL | Qt::Key_L),
+            [this] { FLogForm->ShowNonModal(); });
 
   QMenu* help = menuBar()->addMenu("Help");
   help->setObjectName("Help1");
-  addAction(help, "OpenHelpFile1", "Open Help File", QKeySequence(), [] {});
+  addAction(help, "OpenHelpFile1", "Open Help File", QKeySequence::HelpContents, [this] { OpenHelpFile1Click(); });
   help->addSeparator();
-  addAction(help, "VisitOurWebsite1", "Visit Quillfen Website", QKeySequence(), [] {});
+  addAction(help, "VisitOurWebsite1", "Visit Quillfen Website", QKeySequence(), [this] { VisitOurWebsite1Click(); });
   help->addSeparator();
-  addAction(help, "About1", "About", QKeySequence(), [] {});
+  addAction(help, "About1", "About", QKeySequence(), [this] { About1Click(); });
   FMainMenus = {file, options, help};
 
   PopupListView1 = new QMenu(this);
@@ -329,6 +338,7 @@ void TForm1::SetOptionsForm(TForm4* form) {
 }
 
 void TForm1::FormCreate() {
+  ApplySystemFont(*this);
   for (QWidget* widget : findChildren<QWidget*>()) widget->setToolTipDuration(ToolTipMilliseconds);
   TrackBar1->setValue(5);
   TrackBar1Change(5);
@@ -417,6 +427,39 @@ void TForm1::closeEvent(QCloseEvent* event) {
   DetachEngineEvents();
   FVorlan.StopAll();
   event->accept();
+  // The window closes: its settings are saved (a failure is ignored).
+  if (FOptions) FOptions->SaveSettings();
+  QApplication::quit();  // also when a dialog of the program is still open
+}
+
+// ---- Settings ----------------------------------------------------------------------------------------
+
+QString TForm1::OutputFolder() const { return EditOutputFolder->text(); }
+
+void TForm1::SetOutputFolder(const QString& folder) { EditOutputFolder->setText(folder); }
+
+int TForm1::OutputFormatPosition() const { return ComboOutputFormat->currentIndex(); }
+
+void TForm1::SelectOutputFormatPosition(int position) {
+  FModel.ComboOutputFormat.ItemIndex = position < ComboOutputFormat->count() ? position : -1;
+  ShowDropDown(ComboOutputFormat, FModel.ComboOutputFormat);
+}
+
+int TForm1::LetterBoxPosition() const { return ComboLetterBox->currentIndex(); }
+
+void TForm1::SelectLetterBoxPosition(int position) {
+  FModel.ComboLetterBox.ItemIndex = position < ComboLetterBox->count() ? position : -1;
+  ShowDropDown(ComboLetterBox, FModel.ComboLetterBox);
+}
+
+// ---- Help ------------------------------------------------------------------------------------------
+
+void TForm1::OpenHelpFile1Click() { OpenExternally(HelpFilePath(QApplication::applicationDirPath())); }
+
+void TForm1::VisitOurWebsite1Click() { OpenExternally(CLIPVANE_WEBSITE); }
+
+void TForm1::About1Click() {
+  if (FAbout) FAbout->exec();
 }
 
 // Ends the program at once: no close query, no saved settings.

@@ -25,7 +25,9 @@ class QSlider;
 class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
+class QDialog;
 class TForm4;
+class TLogForm;
 class TUserDialogs;
 
 // The list's columns; a row's sub-items are the columns after the caption.
@@ -60,6 +62,15 @@ class TForm1 : public QMainWindow {
   // Adds files through the same intake as the open dialog (command line, drops).
   void AddFiles(const QStringList& files);
 
+  // The controls the settings store reads and restores. Selecting from here raises no change event; a
+  // position past the end of a drop-down leaves it without a selection.
+  QString OutputFolder() const;
+  void SetOutputFolder(const QString& folder);
+  int OutputFormatPosition() const;
+  void SelectOutputFormatPosition(int position);
+  int LetterBoxPosition() const;
+  void SelectLetterBoxPosition(int position);
+
   ZUVerivERO& Vorlan() { return FVorlan; }
   TWindowModel& Model() { return FModel; }
 
@@ -76,6 +87,13 @@ class TForm1 : public QMainWindow {
   void ComboOutputFormatDropDown();
   void TimerConvertAgainTimer();
   void Exit1Click();
+  void OpenHelpFile1Click();
+  void VisitOurWebsite1Click();
+  void About1Click();
+
+  // The about box and the activity log.
+  void SetAboutForm(QDialog* form) { FAbout = form; }
+  TLogForm& LogForm() { return *FLogForm; }
 
   // The queue's state (read by tests).
   bool Converting() const { return FConverting; }
@@ -126,6 +144,8 @@ class TForm1 : public QMainWindow {
 
   TUserDialogs& FDialogs;
   TForm4* FOptions = nullptr;
+  QDialog* FAbout = nullptr;
+  TLogForm* FLogForm;
   TWindowModel FModel;
   ZUVerivERO FVorlan;
   TJobBuilder FBuilder{FVorlan, FModel};

@@ -30,6 +30,10 @@ QString TDesktopDialogs::ChooseFolder(QWidget* parent, const QString& headline, 
   return QFileDialog::getExistingDirectory(parent, headline, startFolder, QFileDialog::ShowDirsOnly);
 }
 
+QString TDesktopDialogs::ChooseSaveFile(QWidget* parent, const QString& caption, const QString& suggestedName) {
+  return QFileDialog::getSaveFileName(parent, caption, suggestedName);
+}
+
 QStringList OpenDialogNameFilters() {
   QStringList filters;
   for (const TFileTypeFilter& filter : OpenDialogFilters()) {

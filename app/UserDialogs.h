@@ -18,6 +18,8 @@ class TUserDialogs {
   virtual QStringList ChooseFiles(QWidget* parent) = 0;
   // A folder-only dialog with the headline; empty when cancelled.
   virtual QString ChooseFolder(QWidget* parent, const QString& headline, const QString& startFolder) = 0;
+  // A save dialog for a new file; empty when cancelled.
+  virtual QString ChooseSaveFile(QWidget* parent, const QString& caption, const QString& suggestedName) = 0;
 };
 
 // The desktop's real dialogs.
@@ -27,6 +29,7 @@ class TDesktopDialogs final : public TUserDialogs {
   bool AskYesNo(QWidget* parent, const QString& text, const QString& caption) override;
   QStringList ChooseFiles(QWidget* parent) override;
   QString ChooseFolder(QWidget* parent, const QString& headline, const QString& startFolder) override;
+  QString ChooseSaveFile(QWidget* parent, const QString& caption, const QString& suggestedName) override;
 };
 
 // The open dialog's file types as the toolkit's name filters: "description (patterns)", patterns

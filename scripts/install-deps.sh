@@ -9,7 +9,8 @@ packages=(
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
   libavcodec-extra
   qt6-base-dev
-  xvfb xauth locales
+  xvfb xauth xdotool locales
+  librsvg2-bin desktop-file-utils
 )
 
 missing=()

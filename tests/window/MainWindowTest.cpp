@@ -112,7 +112,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(format->maxVisibleItems(), 27);
 
     QCOMPARE(MenuTexts(window.Child<QMenu>("File1")), QStringList({"Add Files", "-", "Convert", "-", "Exit"}));
-    QCOMPARE(MenuTexts(window.Child<QMenu>("Options1")), QStringList({"Set Additional Options"}));
+    QCOMPARE(MenuTexts(window.Child<QMenu>("Options1")), QStringList({"Set Additional Options", "-", "Activity Log"}));
     QCOMPARE(MenuTexts(window.Child<QMenu>("Help1")),
              QStringList({"Open Help File", "-", "Visit Quillfen Website", "-", "About"}));
     QCOMPARE(MenuTexts(window.Child<QMenu>("PopupListView1")),

@@ -20,6 +20,7 @@ class TScriptedDialogs : public TUserDialogs {
   std::deque<std::function<bool()>> Answers;            // the next Yes (true) or No
   std::deque<std::function<QStringList()>> FileChoices;  // the next open-dialog choice
   std::deque<QString> FolderChoices;                     // the next folder choice
+  std::deque<QString> SaveChoices;                       // the next save-dialog choice
 
   void Inform(QWidget*, const QString& text, const QString& caption) override { Shown.append({text, caption}); }
 
@@ -48,6 +49,13 @@ class TScriptedDialogs : public TUserDialogs {
     QString folder = FolderChoices.front();
     FolderChoices.pop_front();
     return folder;
+  }
+
+  QString ChooseSaveFile(QWidget*, const QString&, const QString&) override {
+    if (SaveChoices.empty()) return {};
+    QString file = SaveChoices.front();
+    SaveChoices.pop_front();
+    return file;
   }
 
   // Texts of the shown messages.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QComboBox>
+#include <QSettings>
 #include <QTreeWidget>
 #include <QtTest>
 #include <memory>
@@ -12,12 +13,21 @@
 #include "ProgramStart.h"
 #include "ScriptedDialogs.h"
 
+// The program's names, which place its settings file, and the settings of the test process (its
+// XDG_CONFIG_HOME is a folder of the build tree). Unless kept, the file is removed first: each window
+// starts as on a first start.
+struct TTestSettings {
+  explicit TTestSettings(bool keep) {
+    QCoreApplication::setOrganizationName("Quillfen");
+    QCoreApplication::setApplicationName("Clipvane");
+    if (!keep) QFile::remove(FileName());
+  }
+  static QString FileName() { return QSettings().fileName(); }
+};
+
 class TWindowUnderTest {
  public:
-  TWindowUnderTest() {
-    if (!BindProgramLibraries(Form.Vorlan(), QCoreApplication::applicationDirPath()))
-      qFatal("media libraries: %s", Form.Vorlan().LastErrorText().c_str());
-    Form.FormCreate();
+  explicit TWindowUnderTest(bool keepSettings = false) : Settings(keepSettings) {
     Form.SetOptionsForm(&Options);
     Form.show();
     if (!QTest::qWaitForWindowExposed(&Form)) qWarning("window not exposed");
@@ -53,7 +63,18 @@ class TWindowUnderTest {
     emit combo->activated(index);
   }
 
+  TTestSettings Settings;
   TScriptedDialogs Dialogs;
   TForm1 Form{Dialogs};
-  TForm4 Options{&Form};
+  bool Created = CreateForm(Form);
+  TForm4 Options{&Form};  // loads the settings
+
+ private:
+  // The main window's set-up, before the options dialog exists, as at the program's start.
+  static bool CreateForm(TForm1& form) {
+    if (!BindProgramLibraries(form.Vorlan(), QCoreApplication::applicationDirPath()))
+      qFatal("media libraries: %s", form.Vorlan().LastErrorText().c_str());
+    form.FormCreate();
+    return true;
+  }
 };
