@@ -192,7 +192,7 @@ std::string UsageText() {
 
 Converts each FILE, one after another, with an output profile into the output folder. Each output
 is named after its input with the profile's extension; an existing file gets a numbered name
-(name-1.mp4, ...) unless --overwrite is given. The input file itself is never written.
+(name-1.mp4, ...) unless --overwrite is given. No input file given is ever written.
 
 Profile and settings:
   --profile TEXT         the output profile: its full text as --list-profiles shows it, or any

@@ -5,7 +5,6 @@
 //
 // --screenshot saves a picture of the window once the files are listed, then ends the program.
 #include <QApplication>
-#include <QFileInfo>
 #include <QScreen>
 #include <QStringList>
 #include <QTimer>
@@ -23,15 +22,9 @@ int main(int argc, char** argv) {
   QApplication::setOrganizationName("Quillfen");
   QApplication::setApplicationDisplayName("Clipvane");
 
-  QStringList files;
-  QString screenshot;
-  const QStringList arguments = QApplication::arguments().mid(1);
-  for (int i = 0; i < arguments.size(); ++i) {
-    if (arguments[i] == "--screenshot" && i + 1 < arguments.size())
-      screenshot = arguments[++i];
-    else
-      files << QFileInfo(arguments[i]).absoluteFilePath();
-  }
+  const TProgramArguments arguments = ParseProgramArguments(QApplication::arguments().mid(1));
+  const QStringList files = arguments.Files;
+  const QString screenshot = arguments.Screenshot;
 
   TDesktopDialogs dialogs;
   TForm1 form(dialogs);

@@ -13,3 +13,14 @@ bool BindProgramLibraries(TCustomFFmpegComponent& component, const QString& prog
   const std::string folder = QFileInfo(commonFiles).isDir() ? commonFiles.toStdString() : std::string();
   return component.BindMediaLibraries(folder, true);
 }
+
+TProgramArguments ParseProgramArguments(const QStringList& arguments) {
+  TProgramArguments parsed;
+  for (int i = 0; i < arguments.size(); ++i) {
+    if (arguments[i] == "--screenshot" && i + 1 < arguments.size())
+      parsed.Screenshot = arguments[++i];
+    else
+      parsed.Files << QFileInfo(arguments[i]).absoluteFilePath();
+  }
+  return parsed;
+}

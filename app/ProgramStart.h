@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class TCustomFFmpegComponent;
 
@@ -13,3 +14,11 @@ void KeepNumbersInCLocale();
 // Binds the media libraries: from the folder "Common Files" beside the program when it exists (with
 // versioned file names), otherwise from the system's libraries.
 bool BindProgramLibraries(TCustomFFmpegComponent& component, const QString& programFolder);
+
+// The window program's command line: files to add (made absolute, as the open dialog gives them) and
+// "--screenshot FILE", a picture of the window saved once the files are listed.
+struct TProgramArguments {
+  QStringList Files;
+  QString Screenshot;
+};
+TProgramArguments ParseProgramArguments(const QStringList& arguments);  // without the program's name

@@ -1,6 +1,7 @@
 // The command-line converter converting: failing files, JSON progress, Ctrl-C.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 
 #include "CliRunner.h"
@@ -72,6 +73,23 @@ TEST_F(CliTest, InterruptFinishesTheCurrentFileAsAbort) {
   std::string error;
   EXPECT_GT(testmedia::DecodeVideoFrames(Folder() + "/long.mp4", [](const AVFrame&) {}, &error), 0) << error;
   EXPECT_LT(output.Duration / 1e6, 19.0);
+}
+
+// With overwriting on, clip.mp4's output would be clip.avi, the next input: it gets a numbered name,
+// and both inputs survive unchanged.
+TEST_F(CliTest, OverwritingNeverWritesAnotherInput) {
+  const std::string mp4 = Folder() + "/clip.mp4";
+  const std::string avi = Folder() + "/clip.avi";
+  std::filesystem::copy_file(Clip("mp4_h264_aac"), mp4);
+  std::filesystem::copy_file(Clip("avi_mpeg4_mp3"), avi);
+  const auto aviSize = std::filesystem::file_size(avi);
+  const TRunResult result =
+      Run({"--overwrite", "--output-folder", Folder(), "--profile", "AVI - Audio Video Interleave", mp4, avi});
+  EXPECT_EQ(result.ExitStatus, 0) << result.Out << result.Err;
+  EXPECT_EQ(std::filesystem::file_size(avi), aviSize);
+  EXPECT_EQ(testmedia::ProbeFile(avi).Streams.size(), 2u);
+  EXPECT_NE(result.Out.find("clip-1.avi"), std::string::npos) << result.Out;
+  EXPECT_EQ(testmedia::ProbeFile(Folder() + "/clip-1.avi").Error, "");
 }
 
 }  // namespace

@@ -267,6 +267,15 @@ class MainWindowTest : public QObject {
     QCOMPARE(window.Rows(), 0);
   }
 
+  // Files named on the window program's command line, as the desktop's "Open with" passes them.
+  void commandLineFiles() {
+    const TProgramArguments parsed =
+        ParseProgramArguments({"clip.avi", "--screenshot", "shot.png", "/media/b.mp4", "--screenshot"});
+    QCOMPARE(parsed.Files, QStringList({QDir::current().absoluteFilePath("clip.avi"), "/media/b.mp4",
+                                        QDir::current().absoluteFilePath("--screenshot")}));
+    QCOMPARE(parsed.Screenshot, "shot.png");
+  }
+
   void browsingSetsTheOutputFolder() {
     TWindowUnderTest window;
     window.Dialogs.FolderChoices.push_back("/tmp");
