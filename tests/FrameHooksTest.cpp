@@ -316,6 +316,37 @@ TEST_F(FrameHooks, VideoHookModuleProcessesACopyOfEveryPicture) {
   for (size_t n = 0; n < pictures.size(); ++n) EXPECT_EQ(pictures[n].Luma(0, 0), decoded[n].Luma(0, 0) + 100) << n;
 }
 
+TEST_F(FrameHooks, SampleBoxModuleDrawsItsBoxInItsColour) {
+  const std::string input = WriteTestClip("hooks.avi", HookClipSpec());
+  // A green box 16 x 10 at (8, 4): Y 144, U 54, V 34 in ITU-R BT.601 video range.
+  Engine.SetOption("vhook", std::string(BOX_HOOK) + " 8 4 16 10 00FF00");
+  const std::string output = Scratch("box.mkv");
+  Convert(input, output);
+  const std::vector<TPicture> decoded = DecodePictures(input), pictures = DecodePictures(output);
+  ASSERT_EQ(pictures.size(), decoded.size());
+  for (const TPicture& picture : pictures) {
+    for (const auto& [x, y] : {std::pair{8, 4}, std::pair{23, 13}, std::pair{16, 9}}) EXPECT_EQ(picture.Luma(x, y), 144);
+    EXPECT_EQ(picture.Planes[1][4 * 32 + 8], 54);
+    EXPECT_EQ(picture.Planes[2][4 * 32 + 8], 34);
+  }
+  // Outside the box the pictures are as decoded.
+  EXPECT_EQ(pictures[0].Luma(40, 30), decoded[0].Luma(40, 30));
+  EXPECT_EQ(pictures[0].Luma(24, 14), decoded[0].Luma(24, 14));
+}
+
+TEST_F(FrameHooks, SampleBoxModuleRefusesWrongArguments) {
+  for (const char* arguments : {"", " 8 4 16", " 8 4 16 10 GREEN!", " 8 4 -16 10", " 8 4 16 10 00FF00 extra"}) {
+    const std::string value = std::string(BOX_HOOK) + arguments;
+    try {
+      Engine.SetOption("vhook", value);
+      ADD_FAILURE() << "accepted: " << value;
+    } catch (const FFMpegException& failure) {
+      EXPECT_EQ(failure.what(), "Failed to add video hook function: " + value);
+    }
+  }
+  EXPECT_FALSE(Engine.FUsingVHook);
+}
+
 // ---- Hooks through the component ------------------------------------------------------------------
 
 class ComponentHooks : public TMediaTest {
