@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -278,6 +279,36 @@ TEST_F(FrameHooks, DeinterlacingRemovesTheCombingOfEveryPictureAndKeepsTheTiming
   const TProbedFile in = ProbeFile(input), out = ProbeFile(output);
   ASSERT_EQ(out.Error, "");
   EXPECT_NEAR(out.Duration, in.Duration, kFrameMicroseconds / 2);
+}
+
+TEST_F(FrameHooks, DeinterlaceFailureIsLoggedAndThePictureGoesOnAsDecoded) {
+  // Two lines are too few for the deinterlacer, which needs the lines around each one it makes.
+  constexpr int width = 16, height = 2;
+  std::vector<uint8_t> luma;
+  for (int i = 0; i < width * height; ++i) luma.push_back(uint8_t(16 + 7 * i));
+  Engine.FDeinterlace = 1;
+  TInputStreamState ist;
+  for (int n = 0; n < 2; ++n) {
+    AVFrame* picture = av::av_frame_alloc();
+    ASSERT_NE(picture, nullptr);
+    picture->format = AV_PIX_FMT_YUV420P;
+    picture->width = width;
+    picture->height = height;
+    ASSERT_GE(av::av_frame_get_buffer(picture, 0), 0);
+    for (int y = 0; y < height; ++y) std::copy_n(&luma[y * width], width, picture->data[0] + y * picture->linesize[0]);
+    std::fill_n(picture->data[1], picture->linesize[1], 128);
+    std::fill_n(picture->data[2], picture->linesize[2], 128);
+    Engine.PreprocessPicture(ist, picture);
+    // The outputs read the work copy, with the decoded pixels.
+    EXPECT_EQ(picture->data[0], Engine.FHookBuffer);
+    std::vector<uint8_t> passed;
+    for (int y = 0; y < height; ++y)
+      passed.insert(passed.end(), picture->data[0] + y * picture->linesize[0],
+                    picture->data[0] + y * picture->linesize[0] + width);
+    EXPECT_EQ(passed, luma);
+    av::av_frame_free(&picture);
+  }
+  EXPECT_EQ(std::count(Log.begin(), Log.end(), std::pair<int, std::string>{0, "deinterlace error."}), 2);
 }
 
 TEST_F(FrameHooks, CustomHookSeesTheDeinterlacedPicture) {
