@@ -328,8 +328,11 @@ class TCustomFFmpeg : public std::enable_shared_from_this<TCustomFFmpeg> {
   int FHookRangeCount = 0;
   THookAction FHookAction = haContinue;  // decision for the current picture
   int FHookFrameNumber = 0;              // pictures pre-processed so far in the job
-  uint8_t* FHookBuffer = nullptr;        // the work picture: hooks never write into the decoder's buffers
-  unsigned FHookBufferSize = 0;
+  // Buffers of the work picture, which hooks and the deinterlacer write instead of the decoder's
+  // buffers. The picture takes one from the pool; an encoder that keeps the picture keeps its buffer,
+  // and the pool gets it back when the encoder lets go, so no picture is allocated per frame.
+  AVBufferPool* FHookBufferPool = nullptr;
+  int FHookBufferSize = 0;  // bytes of each buffer of the pool
   AVPixelFormat FHookPixFmt = AV_PIX_FMT_BGR24;  // the bitmap's byte order: blue, green, red
   int FHookBitmapFormat = THookBitmap::BitsPerPixel;
   std::unique_ptr<THookBitmap> FHookBitmap;
@@ -399,6 +402,8 @@ class TCustomFFmpeg : public std::enable_shared_from_this<TCustomFFmpeg> {
   void CopyPacket(TTranscodeRun& run, TOutputStreamState& ost, TInputStreamState& ist, const AVPacket* packet);
   void FlushEncoders(TTranscodeRun& run, int position);
   void DecideHookAction(int64_t pts);
+  // A buffer of at least `size` bytes for the work picture, from FHookBufferPool; none when out of memory.
+  AVBufferRef* TakeWorkBuffer(int size);
   void RunCustomHook(uint8_t* work[4], int workLinesize[4], AVPixelFormat format, int width, int height, int64_t pts);
   void StopHooking();
   std::atomic<bool> FPaused{false};

@@ -65,8 +65,10 @@ void TCustomFFmpeg::PreprocessPicture(TInputStreamState& ist, AVFrame* picture) 
   const auto format = static_cast<AVPixelFormat>(picture->format >= 0 ? picture->format : ist.Dec->pix_fmt);
   uint8_t* work[4] = {};
   int workLinesize[4] = {};
-  if (!GrowHookBuffer(FHookBuffer, FHookBufferSize, av::av_image_get_buffer_size(format, width, height, kPictureAlign)) ||
-      av::av_image_fill_arrays(work, workLinesize, FHookBuffer, format, width, height, kPictureAlign) < 0) {
+  AVBufferRef* workBuffer = TakeWorkBuffer(av::av_image_get_buffer_size(format, width, height, kPictureAlign));
+  if (!workBuffer ||
+      av::av_image_fill_arrays(work, workLinesize, workBuffer->data, format, width, height, kPictureAlign) < 0) {
+    av::av_buffer_unref(&workBuffer);
     Log(0, "hook buf malloc error.");
     return;
   }
@@ -83,14 +85,30 @@ void TCustomFFmpeg::PreprocessPicture(TInputStreamState& ist, AVFrame* picture) 
   if (customHook) RunCustomHook(work, workLinesize, format, width, height, pts);
   if (runModules) RunVideoHooks(FVideoHooks, work, workLinesize, format, width, height, pts);
 
-  // The outputs read the work picture. The decoder's buffers are let go: an encoder that keeps the
-  // picture must copy the work pixels, which the next picture overwrites, not hold the decoder's.
+  // The outputs read the work picture, which now owns the picture's only buffer: the decoder's
+  // buffers go back to the decoder.
+  for (AVBufferRef*& buffer : picture->buf) av::av_buffer_unref(&buffer);
+  picture->buf[0] = workBuffer;
   for (int i = 0; i < 4; ++i) {
     picture->data[i] = work[i];
     picture->linesize[i] = workLinesize[i];
   }
-  for (AVBufferRef*& buffer : picture->buf) av::av_buffer_unref(&buffer);
   picture->extended_data = picture->data;
+}
+
+AVBufferRef* TCustomFFmpeg::TakeWorkBuffer(int size) {
+  if (size <= 0) return nullptr;
+  // A larger picture needs a new pool; buffers of the old one still held elsewhere stay valid.
+  if (FHookBufferPool && FHookBufferSize < size) {
+    av::av_buffer_pool_uninit(&FHookBufferPool);
+    FHookBufferSize = 0;
+  }
+  if (!FHookBufferPool) {
+    FHookBufferPool = av::av_buffer_pool_init(static_cast<size_t>(size), nullptr);
+    if (!FHookBufferPool) return nullptr;
+    FHookBufferSize = size;
+  }
+  return av::av_buffer_pool_get(FHookBufferPool);
 }
 
 void TCustomFFmpeg::DecideHookAction(int64_t pts) {
@@ -189,7 +207,7 @@ void TCustomFFmpeg::RunCustomHook(uint8_t* work[4], int workLinesize[4], AVPixel
 }
 
 void TCustomFFmpeg::FreeHookState() {
-  av::av_freep(&FHookBuffer);
+  av::av_buffer_pool_uninit(&FHookBufferPool);
   FHookBufferSize = 0;
   av::av_freep(&FHookRGBBuffer);
   FHookRGBBufferSize = 0;

@@ -173,7 +173,7 @@ TEST_F(FrameHooks, WithoutHooksOrDeinterlacingPicturesAreUntouchedAndNothingIsAl
   const std::string output = Scratch("plain.mkv");
   Convert(input, output);
   EXPECT_EQ(Engine.FHookFrameNumber, kHookClipPictures);
-  EXPECT_EQ(Engine.FHookBuffer, nullptr);
+  EXPECT_EQ(Engine.FHookBufferPool, nullptr);
   EXPECT_EQ(Engine.FHookRGBBuffer, nullptr);
   EXPECT_EQ(Engine.FHookBitmap, nullptr);
   EXPECT_EQ(Engine.FToRGBContext, nullptr);
@@ -298,9 +298,12 @@ TEST_F(FrameHooks, DeinterlaceFailureIsLoggedAndThePictureGoesOnAsDecoded) {
     for (int y = 0; y < height; ++y) std::copy_n(&luma[y * width], width, picture->data[0] + y * picture->linesize[0]);
     std::fill_n(picture->data[1], picture->linesize[1], 128);
     std::fill_n(picture->data[2], picture->linesize[2], 128);
+    const uint8_t* decoded = picture->data[0];
     Engine.PreprocessPicture(ist, picture);
     // The outputs read the work copy, with the decoded pixels.
-    EXPECT_EQ(picture->data[0], Engine.FHookBuffer);
+    EXPECT_NE(picture->data[0], decoded);
+    ASSERT_NE(picture->buf[0], nullptr);
+    EXPECT_EQ(picture->data[0], picture->buf[0]->data);
     std::vector<uint8_t> passed;
     for (int y = 0; y < height; ++y)
       passed.insert(passed.end(), picture->data[0] + y * picture->linesize[0],
