@@ -208,6 +208,30 @@ TEST_F(FrameHooks, CustomHookDrawingReachesTheOutputOnlyWithUpdate) {
   }
 }
 
+TEST_F(FrameHooks, EncoderWithBFramesGetsEachPicturesOwnDrawing) {
+  // With B-frames the encoder takes several pictures before it encodes them; each must keep what the
+  // hook drew on it, though the next pictures are drawn meanwhile.
+  const std::string input = WriteTestClip("hooks.avi", HookClipSpec());
+  auto squareLeft = [](int frameNumber) { return 4 * (frameNumber % 12); };
+  Engine.FCustomHookCallback = [&](TCustomFFmpeg&, THookBitmap& bitmap, int frameNumber, int64_t, bool&, bool&) {
+    bitmap.FillRect(0, 0, bitmap.Width(), 12, 0, 0, 0);
+    bitmap.FillRect(squareLeft(frameNumber), 2, squareLeft(frameNumber) + 8, 10, 255, 255, 255);
+  };
+  ASSERT_TRUE(Engine.OpenInputFile(input)) << Engine.FLastErrorText;
+  for (const auto& [name, value] : {std::pair{"vcodec", "mpeg4"}, {"bf", "2"}, {"qscale", "2"}})
+    Engine.SetOption(name, value);
+  const std::string output = Scratch("delayed.avi");
+  ASSERT_TRUE(Engine.OpenOutputFile(output)) << Engine.FLastErrorText;
+  ASSERT_NO_THROW(Engine.Transcode());
+  const std::vector<TPicture> pictures = DecodePictures(output);
+  ASSERT_EQ(pictures.size(), size_t{kHookClipPictures});
+  for (size_t n = 0; n < pictures.size(); ++n) {
+    int left = 0;
+    while (left < 64 && pictures[n].Luma(left, 6) < 128) ++left;
+    EXPECT_EQ(left, squareLeft(int(n) + 1)) << n;
+  }
+}
+
 TEST_F(FrameHooks, HandlerThatRaisesIsLoggedAndOfferedTheNextPicture) {
   const std::string input = WriteTestClip("hooks.avi", HookClipSpec());
   std::vector<int> offered;
