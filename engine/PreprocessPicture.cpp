@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <new>
 
 #include "Deinterlacer.h"
 #include "FFmpeg.h"
@@ -75,6 +76,7 @@ void TCustomFFmpeg::PreprocessPicture(TInputStreamState& ist, AVFrame* picture) 
   auto** decoded = const_cast<const uint8_t**>(picture->data);
   bool deinterlaced = false;
   if (FDeinterlace) {
+    // The option "top", when given, names the field order; otherwise each picture's own flag does.
     if (!FDeinterlacer) FDeinterlacer = new TDeinterlacer;
     deinterlaced = FDeinterlacer->Deinterlace(picture, FTopFieldFirst, work, workLinesize);
     if (!deinterlaced) Log(0, "deinterlace error.");
@@ -150,8 +152,16 @@ void TCustomFFmpeg::StopHooking() {
 void TCustomFFmpeg::RunCustomHook(uint8_t* work[4], int workLinesize[4], AVPixelFormat format, int width, int height,
                                   int64_t pts) {
   // A picture of another size than the last one gets a bitmap of its own size.
-  if (!FHookBitmap || FHookBitmap->Width() != width || FHookBitmap->Height() != height)
-    FHookBitmap = CreateHookBitmap(width, height, FHookBitmapFormat);
+  if (!FHookBitmap || FHookBitmap->Width() != width || FHookBitmap->Height() != height) {
+    FHookBitmap.reset();
+    try {
+      FHookBitmap = CreateHookBitmap(width, height, FHookBitmapFormat);
+    } catch (const std::bad_alloc&) {
+      Log(0, "hook buf malloc error.");
+      StopHooking();
+      return;
+    }
+  }
 
   // The picture in the bitmap's format: the work picture itself when it already is, else a copy.
   uint8_t* rgb[4] = {work[0], work[1], work[2], work[3]};
