@@ -31,6 +31,7 @@ void PrintVersion(const ZUVerivERO& component) {
   ReportVersion(AVUtilLibrary(), av::avutil_version());
   ReportVersion(SwScaleLibrary(), av::swscale_version());
   ReportVersion(SwResampleLibrary(), av::swresample_version());
+  ReportVersion(AVFilterLibrary(), av::avfilter_version());
 }
 
 void PrintItems(const char* option, const TDropDown& dropDown) {

@@ -127,6 +127,8 @@ TCliOptions ParseCommandLine(const std::vector<std::string>& args) {
         throw TUsageError("--aspect takes Original, 4:3 or 16:9, not \"" + aspect + "\"");
       }
       options.Aspect = static_cast<int>(found - std::begin(AspectNames));
+    } else if (arg == "--deinterlace") {
+      options.ExtraOptions.push_back("deinterlace");
     } else if (arg == "-x") {
       const std::string pair = value();
       if (pair.find('=') == std::string::npos || pair[0] == '=') {
@@ -210,7 +212,10 @@ Profile and settings:
   --volume 0..10         volume position: 0 is 0 %, 5 (default) is 100 %, 10 is 200 %
   --aspect Original|4:3|16:9
                          aspect ratio; Original (default) keeps the input's picture shape
-  -x NAME=VALUE          an extra engine option (repeatable), for example -x ss=5 or -x t=10
+  --deinterlace          deinterlace every picture (the engine option "deinterlace")
+  -x NAME=VALUE          an extra engine option (repeatable), for example -x ss=5 or -x t=10;
+                         -x vhook="MODULE ARGS" runs a video hook module on every picture
+                         (see README.md, "Video hook modules")
 
 Output:
   --output-folder DIR    where the outputs go; default: the current folder

@@ -31,7 +31,7 @@ struct TCliOptions {
   std::vector<TSettingChoice> Settings;
   int Volume = 5;
   int Aspect = 0;  // position in the aspect drop-down
-  std::vector<std::string> ExtraOptions;  // name=value
+  std::vector<std::string> ExtraOptions;  // name=value, or a name alone for a flag
   bool JsonProgress = false;
   bool Log = false;  // the engine's log lines on standard error
   std::vector<std::string> Files;

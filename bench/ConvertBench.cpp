@@ -2,7 +2,8 @@
 //   clipvane-bench generate <clip> <seconds>    writes a 1280x720 25 fps clip with a stereo tone
 //   clipvane-bench convert <clip> <output> <target>
 // converts through the engine (target "mpeg4": MPEG-4 Part 2 1200 kbit/s + AAC 128 kbit/s;
-// "h264": libx264 2500 kbit/s + AAC 128 kbit/s) and prints pictures per second and the process's
+// "h264": libx264 2500 kbit/s + AAC 128 kbit/s; "deint": "mpeg4" with deinterlacing; "hook": "mpeg4"
+// with a custom hook on every picture) and prints pictures per second and the process's
 // peak memory. Generating and converting run as separate processes, so the peak belongs to the
 // conversion alone.
 #include <sys/resource.h>
@@ -39,16 +40,23 @@ int Generate(const std::string& path, double seconds) {
 
 int Convert(const std::string& input, const std::string& output, const std::string& target) {
   std::vector<std::pair<std::string, std::string>> options;
-  if (target == "mpeg4")
+  const bool customHook = target == "hook";
+  if (target == "mpeg4" || target == "deint" || customHook)
     options = {{"vcodec", "mpeg4"}, {"b", "1200000"}, {"acodec", "aac"}, {"ab", "128000"}};
   else if (target == "h264")
     options = {{"vcodec", "libx264"}, {"b", "2500000"}, {"acodec", "aac"}, {"ab", "128000"}};
   else {
-    std::fprintf(stderr, "unknown target %s (mpeg4, h264)\n", target.c_str());
+    std::fprintf(stderr, "unknown target %s (mpeg4, h264, deint, hook)\n", target.c_str());
     return 2;
   }
+  if (target == "deint") options.emplace_back("deinterlace", "");
   TFFmpeg engine;
   engine.PrepareJob();
+  // The custom hook's cost: every picture to the bitmap and back, with one pixel changed.
+  if (customHook)
+    engine.FCustomHookCallback = [](TCustomFFmpeg&, THookBitmap& bitmap, int, int64_t, bool&, bool&) {
+      bitmap.SetPixel(0, 0, 255, 255, 255);
+    };
   engine.FLogCallback = [](TCustomFFmpeg&, int level, const std::string& text) {
     if (level <= 0) std::fprintf(stderr, "%s\n", text.c_str());
   };
@@ -89,6 +97,7 @@ int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "generate" && argc == 4) return Generate(argv[2], std::atof(argv[3]));
   if (mode == "convert" && argc == 5) return Convert(argv[2], argv[3], argv[4]);
-  std::fprintf(stderr, "usage: %s generate <clip> <seconds> | convert <clip> <output> <mpeg4|h264>\n", argv[0]);
+  std::fprintf(stderr, "usage: %s generate <clip> <seconds> | convert <clip> <output> <mpeg4|h264|deint|hook>\n",
+               argv[0]);
   return 2;
 }

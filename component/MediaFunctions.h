@@ -201,9 +201,21 @@
   X(swresample, swr_get_out_samples)                                                               \
   X(swresample, swr_get_delay)
 
+#define CLIPVANE_AVFILTER_FUNCTIONS(X)                                                             \
+  X(avfilter, avfilter_version)                                                                    \
+  X(avfilter, avfilter_get_by_name)                                                                \
+  X(avfilter, avfilter_graph_alloc)                                                                \
+  X(avfilter, avfilter_graph_free)                                                                 \
+  X(avfilter, avfilter_graph_create_filter)                                                        \
+  X(avfilter, avfilter_link)                                                                       \
+  X(avfilter, avfilter_graph_config)                                                               \
+  X(avfilter, av_buffersrc_add_frame_flags)                                                        \
+  X(avfilter, av_buffersink_get_frame)
+
 #define CLIPVANE_MEDIA_FUNCTIONS(X)                                                                \
   CLIPVANE_AVCODEC_FUNCTIONS(X)                                                                    \
   CLIPVANE_AVFORMAT_FUNCTIONS(X)                                                                   \
   CLIPVANE_AVUTIL_FUNCTIONS(X)                                                                     \
   CLIPVANE_SWSCALE_FUNCTIONS(X)                                                                    \
-  CLIPVANE_SWRESAMPLE_FUNCTIONS(X)
+  CLIPVANE_SWRESAMPLE_FUNCTIONS(X)                                                                 \
+  CLIPVANE_AVFILTER_FUNCTIONS(X)

@@ -22,8 +22,9 @@ TMediaLibrary GAVFormat("avformat", LIBAVFORMAT_VERSION_MAJOR);
 TMediaLibrary GAVUtil("avutil", LIBAVUTIL_VERSION_MAJOR);
 TMediaLibrary GSwScale("swscale", LIBSWSCALE_VERSION_MAJOR);
 TMediaLibrary GSwResample("swresample", LIBSWRESAMPLE_VERSION_MAJOR);
+TMediaLibrary GAVFilter("avfilter", LIBAVFILTER_VERSION_MAJOR);
 
-TMediaLibrary* const GLibraries[] = {&GAVCodec, &GAVFormat, &GAVUtil, &GSwScale, &GSwResample};
+TMediaLibrary* const GLibraries[] = {&GAVCodec, &GAVFormat, &GAVUtil, &GSwScale, &GSwResample, &GAVFilter};
 
 bool GBound = false;
 std::string GMediaLibraryError;
@@ -40,6 +41,7 @@ TMediaLibrary& AVFormatLibrary() { return GAVFormat; }
 TMediaLibrary& AVUtilLibrary() { return GAVUtil; }
 TMediaLibrary& SwScaleLibrary() { return GSwScale; }
 TMediaLibrary& SwResampleLibrary() { return GSwResample; }
+TMediaLibrary& AVFilterLibrary() { return GAVFilter; }
 
 std::string TMediaLibrary::LibraryFileName() const {
   if (FVersioned) return Format("lib%s.so.%d", FName, FMajor);

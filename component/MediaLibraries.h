@@ -6,6 +6,9 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavcodec/bsf.h>
 #include <libavformat/avformat.h>
+#include <libavfilter/avfilter.h>
+#include <libavfilter/buffersink.h>
+#include <libavfilter/buffersrc.h>
 #include <libavformat/avio.h>
 #include <libavutil/audio_fifo.h>
 #include <libavutil/avstring.h>
@@ -67,7 +70,7 @@ class TMediaLibrary {
   bool FVersioned = true;
 };
 
-// Binds libavcodec, libavformat, libavutil, libswscale and libswresample, in that order, stopping at
+// Binds libavcodec, libavformat, libavutil, libswscale, libswresample and libavfilter, in that order, stopping at
 // the first failure. A non-empty folder loads from that folder only; an empty one uses the system's
 // library search path. Returns True at once when the libraries are already bound. On failure every
 // library is unloaded again and MediaLibraryError() holds the reason.
@@ -76,12 +79,13 @@ void UnloadAllLibraries();
 bool MediaLibrariesBound();
 std::string MediaLibraryError();
 
-// The five libraries, for version reports.
+// The six libraries, for version reports.
 TMediaLibrary& AVCodecLibrary();
 TMediaLibrary& AVFormatLibrary();
 TMediaLibrary& AVUtilLibrary();
 TMediaLibrary& SwScaleLibrary();
 TMediaLibrary& SwResampleLibrary();
+TMediaLibrary& AVFilterLibrary();
 
 // Held around stream probing and around every codec open and close, process-wide.
 extern std::recursive_mutex CodecLock;

@@ -122,6 +122,8 @@ void TCustomFFmpeg::ResetOptions() {
   FHookRanges.clear();
   FHookRangeIndex = 0;
   FHookRangeCount = 0;
+  FHookAction = haContinue;
+  FHookFrameNumber = 0;
   FThread = nullptr;
   FHasException = false;
 }
@@ -229,6 +231,7 @@ void TCustomFFmpeg::FreeFileState() {
   FreeEncodeBuffers();
 
   ReleaseVideoHooks(FVideoHooks);
+  FreeHookState();
 }
 
 void TCustomFFmpeg::Log(int level, const std::string& text) {

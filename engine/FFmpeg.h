@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "../component/MediaLibraries.h"
+#include "HookBitmap.h"
 #include "OptionRecords.h"
 #include "RunTables.h"
 
@@ -66,14 +67,6 @@ struct THookRange {
   int64_t End = 0;
 };
 
-// A 24-bit BGR picture handed to the custom hook, rows top to bottom.
-struct THookBitmap {
-  int Width = 0;
-  int Height = 0;
-  int Stride = 0;
-  uint8_t* Bits = nullptr;
-};
-
 // What a 2008 output stream's codec context held: the encoder context (allocated with its encoder
 // when the stream is created, opened by the transcode set-up) and whether the stream is copied.
 // Context->codec is the encoder chosen by name or by the muxer's default, so the set-up opens the
@@ -87,6 +80,7 @@ struct TOutputCodec {
 
 class TCustomFFmpeg;
 class TFFmpegThread;
+class TDeinterlacer;
 struct TVideoHookList;
 
 using TLogCallback = std::function<void(TCustomFFmpeg& engine, int level, const std::string& text)>;
@@ -324,10 +318,33 @@ class TCustomFFmpeg : public std::enable_shared_from_this<TCustomFFmpeg> {
   void FreeEncodeBuffers();
 
   // ---- Frame hooks ---------------------------------------------------------------------------------
+  // Every decoded picture passes PreprocessPicture on its way to the outputs: deinterlacing, the video
+  // hook modules (gated per picture by the before-hook callback or by the time ranges) and the custom
+  // hook, which sees the picture as FHookBitmap. The work buffers, the bitmap, the converters and the
+  // deinterlacer are made on first need, reused, and freed with the job's files.
   TVideoHookList* FVideoHooks = nullptr;
   std::vector<THookRange> FHookRanges;  // sorted by End
   int FHookRangeIndex = 0;
   int FHookRangeCount = 0;
+  THookAction FHookAction = haContinue;  // decision for the current picture
+  int FHookFrameNumber = 0;              // pictures pre-processed so far in the job
+  // Buffers of the work picture, which hooks and the deinterlacer write instead of the decoder's
+  // buffers. The picture takes one from the pool; an encoder that keeps the picture keeps its buffer,
+  // and the pool gets it back when the encoder lets go, so no picture is allocated per frame.
+  AVBufferPool* FHookBufferPool = nullptr;
+  int FHookBufferSize = 0;  // bytes of each buffer of the pool
+  AVPixelFormat FHookPixFmt = AV_PIX_FMT_BGR24;  // the bitmap's byte order: blue, green, red
+  int FHookBitmapFormat = THookBitmap::BitsPerPixel;
+  std::unique_ptr<THookBitmap> FHookBitmap;
+  uint8_t* FHookRGBBuffer = nullptr;  // the picture in FHookPixFmt
+  unsigned FHookRGBBufferSize = 0;
+  SwsContext* FToRGBContext = nullptr;
+  SwsContext* FFromRGBContext = nullptr;
+  TDeinterlacer* FDeinterlacer = nullptr;
+  // Pre-processes one decoded picture of the input stream; its planes and line sizes may be replaced
+  // by the work picture's. Raises nothing: failures are logged at level 0 and handled.
+  void PreprocessPicture(TInputStreamState& ist, AVFrame* picture);
+  void FreeHookState();
 
   // ---- Run state -----------------------------------------------------------------------------------
   std::atomic<TFFmpegThread*> FThread{nullptr};
@@ -384,6 +401,11 @@ class TCustomFFmpeg : public std::enable_shared_from_this<TCustomFFmpeg> {
   void EmulateRate(TInputStreamState& ist);
   void CopyPacket(TTranscodeRun& run, TOutputStreamState& ost, TInputStreamState& ist, const AVPacket* packet);
   void FlushEncoders(TTranscodeRun& run, int position);
+  void DecideHookAction(int64_t pts);
+  // A buffer of at least `size` bytes for the work picture, from FHookBufferPool; none when out of memory.
+  AVBufferRef* TakeWorkBuffer(int size);
+  void RunCustomHook(uint8_t* work[4], int workLinesize[4], AVPixelFormat format, int width, int height, int64_t pts);
+  void StopHooking();
   std::atomic<bool> FPaused{false};
   std::mutex FPauseMutex;
   std::condition_variable FPauseChanged;

@@ -97,3 +97,9 @@ void ReleaseVideoHooks(TVideoHookList*& list) {
   delete list;
   list = nullptr;
 }
+
+void RunVideoHooks(TVideoHookList* list, uint8_t* data[4], int linesize[4], int pixelFormat, int width, int height,
+                   int64_t pts) {
+  if (!list) return;
+  for (TVideoHook& hook : list->Hooks) hook.Process(hook.Context, data, linesize, pixelFormat, width, height, pts);
+}

@@ -32,3 +32,6 @@ struct TVideoHookList {
 int AddVideoHook(TVideoHookList*& list, int argc, char* argv[]);
 // Calls each hook's Release, frees the list and sets it to none; the modules stay loaded.
 void ReleaseVideoHooks(TVideoHookList*& list);
+// Calls each hook's Process, in list order, on the picture; the modules change it in place.
+void RunVideoHooks(TVideoHookList* list, uint8_t* data[4], int linesize[4], int pixelFormat, int width, int height,
+                   int64_t pts);

@@ -255,6 +255,7 @@ int TCustomFFmpeg::ReceiveFrames(TTranscodeRun& run, TInputStreamState& ist, int
     int sampleBytes = 0;
     if (video) {
       ist.NextPts += PictureDuration(FInputFiles[ist.FileIndex], ist, frame);
+      PreprocessPicture(ist, frame);
     } else {
       sampleBytes = ConvertSamples(ist, frame);
       if (sampleBytes < 0) {

@@ -128,7 +128,7 @@ void TCustomFFmpeg::OutputVideo(AVFormatContext* output, TOutputStreamState& ost
     WaitWhilePaused();
     if (FStopRequested) break;
     // The encoder gets a reference to the pixels, not a copy; pixels without a reference-counted
-    // buffer (a hook's work picture) are copied by the library.
+    // buffer are copied by the library.
     if (holder->buf[0] && av::av_frame_ref(big, holder) < 0) throw FFMpegException("Video encoding failed");
     for (int p = 0; p < 4; ++p) {
       big->data[p] = resampled ? ost.ResamplePicture->data[p] : formatted[p];

@@ -1,8 +1,14 @@
-// The command-line converter converting: failing files, JSON progress, Ctrl-C.
+// The command-line converter converting: failing files, JSON progress, deinterlacing and a video hook
+// module, Ctrl-C.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
+
+extern "C" {
+#include <libavutil/frame.h>
+}
 
 #include "CliRunner.h"
 #include "ClipProbe.h"
@@ -49,6 +55,50 @@ TEST_F(CliTest, JsonProgressGivesOneObjectPerLine) {
   const testmedia::TProbedFile output = testmedia::ProbeFile(Folder() + "/mpeg4_mp3.wav");
   ASSERT_EQ(output.Error, "");
   EXPECT_NEAR(output.Duration / 1e6, 0.5, 0.05);
+}
+
+// Luma combing: the vertical second differences of each line against its neighbours over the same
+// against the lines two away; interlaced pictures with motion give well above 1.
+double MeanCombRatio(const std::string& path) {
+  double sum = 0;
+  const int pictures = testmedia::DecodeVideoFrames(path, [&](const AVFrame& frame) {
+    double adjacent = 0, sameField = 0;
+    for (int y = 2; y + 2 < frame.height; ++y)
+      for (int x = 0; x < frame.width; ++x) {
+        auto at = [&](int row) { return int{frame.data[0][row * frame.linesize[0] + x]}; };
+        adjacent += std::abs(2 * at(y) - at(y - 1) - at(y + 1));
+        sameField += std::abs(2 * at(y) - at(y - 2) - at(y + 2));
+      }
+    sum += sameField > 0 ? adjacent / sameField : 0.0;
+  });
+  return pictures > 0 ? sum / pictures : 0.0;
+}
+
+TEST_F(CliTest, DeinterlaceAndAVideoHookModuleChangeThePictures) {
+  testmedia::TClipSpec clipSpec;
+  clipSpec.Container = "matroska";
+  clipSpec.VideoEncoder = "ffv1";
+  clipSpec.Width = 320;
+  clipSpec.Height = 240;
+  clipSpec.Interlaced = true;
+  const std::string input = Scratch("interlaced.mkv");
+  ASSERT_EQ(testmedia::WriteClip(input, clipSpec), "");
+  ASSERT_GT(MeanCombRatio(input), 2.0);
+
+  const TRunResult result = Run({"--output-folder", Folder(), "--profile", "AVI - DivX", "--video-bitrate",
+                                 "2500 Kbps", "--deinterlace", "-x", std::string("vhook=") + BOX_HOOK +
+                                 " 16 16 48 32 00FF00", input});
+  ASSERT_EQ(result.ExitStatus, 0) << result.Out << result.Err;
+  const std::string output = Folder() + "/interlaced.avi";
+  EXPECT_LT(MeanCombRatio(output), 1.2);
+  // The module's green box (luma 144) is in every picture.
+  int pictures = 0, boxed = 0;
+  testmedia::DecodeVideoFrames(output, [&](const AVFrame& frame) {
+    ++pictures;
+    if (std::abs(frame.data[0][32 * frame.linesize[0] + 40] - 144) <= 12) ++boxed;
+  });
+  EXPECT_EQ(pictures, clipSpec.VideoFrameCount());
+  EXPECT_EQ(boxed, pictures);
 }
 
 TEST_F(CliTest, InterruptFinishesTheCurrentFileAsAbort) {

@@ -36,7 +36,7 @@ class TempFolder {
 
 bool NothingLoaded() {
   return !AVCodecLibrary().Loaded() && !AVFormatLibrary().Loaded() && !AVUtilLibrary().Loaded() &&
-         !SwScaleLibrary().Loaded() && !SwResampleLibrary().Loaded();
+         !SwScaleLibrary().Loaded() && !SwResampleLibrary().Loaded() && !AVFilterLibrary().Loaded();
 }
 
 }  // namespace
@@ -47,6 +47,7 @@ TEST(MediaLibraries, BindsFromTheSystemSearchPath) {
   EXPECT_EQ(MediaLibraryError(), "");
   EXPECT_EQ(av::avcodec_version() >> 16, unsigned(LIBAVCODEC_VERSION_MAJOR));
   EXPECT_EQ(av::swresample_version() >> 16, unsigned(LIBSWRESAMPLE_VERSION_MAJOR));
+  EXPECT_EQ(av::avfilter_version() >> 16, unsigned(LIBAVFILTER_VERSION_MAJOR));
   EXPECT_EQ(AVFormatLibrary().LibraryFileName(), "libavformat.so.59");
   // A second call returns at once, even with another folder.
   EXPECT_TRUE(BindAllLibraries("/nonexistent", false));
@@ -55,7 +56,7 @@ TEST(MediaLibraries, BindsFromTheSystemSearchPath) {
 TEST(MediaLibraries, BindsPlainNamesFromAFolder) {
   const fs::path system = SystemLibraryFolder();
   TempFolder folder;
-  for (const char* name : {"avcodec", "avformat", "avutil", "swscale", "swresample"})
+  for (const char* name : {"avcodec", "avformat", "avutil", "swscale", "swresample", "avfilter"})
     folder.Link(std::string("lib") + name + ".so", system / (std::string("lib") + name + ".so"));
   ASSERT_TRUE(BindAllLibraries(folder.Path(), false)) << MediaLibraryError();
   EXPECT_EQ(AVUtilLibrary().LibraryFileName(), "libavutil.so");

@@ -283,11 +283,14 @@ class TClipWriter {
     Check(av::av_frame_make_writable(FPattern.get()), "making the picture writable");
     AVFrame* frame = FPattern.get();
     const int w = FSpec.Width, h = FSpec.Height;
+    // The pattern frame a line shows; a chroma line follows the first of its two luma lines.
+    const auto instant = [&](int y) { return FSpec.Interlaced ? 2 * index + (y & 1) : index; };
     for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) frame->data[0][y * frame->linesize[0] + x] = uint8_t(PatternPixel(index, x, y, w, h).Y);
+      for (int x = 0; x < w; ++x)
+        frame->data[0][y * frame->linesize[0] + x] = uint8_t(PatternPixel(instant(y), x, y, w, h).Y);
     for (int y = 0; y < (h + 1) / 2; ++y)
       for (int x = 0; x < (w + 1) / 2; ++x) {
-        const TPatternPixel pixel = PatternPixel(index, 2 * x, 2 * y, w, h);
+        const TPatternPixel pixel = PatternPixel(instant(2 * y), 2 * x, 2 * y, w, h);
         frame->data[1][y * frame->linesize[1] + x] = uint8_t(pixel.U);
         frame->data[2][y * frame->linesize[2] + x] = uint8_t(pixel.V);
       }
@@ -303,6 +306,8 @@ class TClipWriter {
       frame = FConverted.get();
     }
     frame->pts = index;
+    frame->interlaced_frame = FSpec.Interlaced;
+    frame->top_field_first = FSpec.Interlaced;
     Encode(FVideo, frame);
   }
 

@@ -17,6 +17,9 @@ struct TClipSpec {
   int FrameRateNum = 25;
   int FrameRateDen = 1;
   int64_t VideoBitRate = 0;  // 0 = the encoder's default
+  // Interlaced pictures: the two fields of picture n are taken at two instants, the even lines from
+  // pattern frame 2n and the odd lines from pattern frame 2n + 1, so the moving box combs.
+  bool Interlaced = false;
   int SampleAspectNum = 0;   // sample aspect ratio; 0 = unknown
   int SampleAspectDen = 1;
   // Audio: encoder name, empty = no audio stream.
