@@ -70,6 +70,17 @@ QLabel* NewLabel(QWidget* parent, const QString& text, QWidget* buddy) {
   return label;
 }
 
+// A settings group: one labelled drop-down a row.
+void LayOutSettings(QGroupBox* group, std::initializer_list<std::pair<const char*, QComboBox*>> rows) {
+  auto* layout = new QGridLayout(group);
+  int row = 0;
+  for (const auto& [label, combo] : rows) {
+    layout->addWidget(NewLabel(group, label, combo), row, 0);
+    layout->addWidget(combo, row++, 1);
+  }
+  layout->setColumnStretch(1, 1);
+}
+
 // The toolkit's drop-down shows the model's items and selection, without raising change events.
 void ShowDropDown(QComboBox* combo, const TDropDown& dropDown) {
   const QSignalBlocker blocker(combo);
@@ -154,32 +165,20 @@ void TForm1::CreateControls() {
   ComboVideoSize = NewDropDown(videoGroup, "ComboVideoSize");
   ComboVideoBitrate = NewDropDown(videoGroup, "ComboVideoBitrate");
   ComboVideoFramerate = NewDropDown(videoGroup, "ComboVideoFramerate");
-  auto* videoLayout = new QGridLayout(videoGroup);
-  videoLayout->addWidget(NewLabel(videoGroup, "Codec : ", ComboVideoCodec), 0, 0);
-  videoLayout->addWidget(ComboVideoCodec, 0, 1);
-  videoLayout->addWidget(NewLabel(videoGroup, "Size : ", ComboVideoSize), 1, 0);
-  videoLayout->addWidget(ComboVideoSize, 1, 1);
-  videoLayout->addWidget(NewLabel(videoGroup, "Bitrate : ", ComboVideoBitrate), 2, 0);
-  videoLayout->addWidget(ComboVideoBitrate, 2, 1);
-  videoLayout->addWidget(NewLabel(videoGroup, "Frame Rate : ", ComboVideoFramerate), 3, 0);
-  videoLayout->addWidget(ComboVideoFramerate, 3, 1);
-  videoLayout->setColumnStretch(1, 1);
+  LayOutSettings(videoGroup, {{"Codec : ", ComboVideoCodec},
+                              {"Size : ", ComboVideoSize},
+                              {"Bitrate : ", ComboVideoBitrate},
+                              {"Frame Rate : ", ComboVideoFramerate}});
 
   auto* audioGroup = new QGroupBox(" Audio Settings ", central);
   ComboAudioCodec = NewDropDown(audioGroup, "ComboAudioCodec");
   ComboAudioBitrate = NewDropDown(audioGroup, "ComboAudioBitrate");
   ComboAudioChannels = NewDropDown(audioGroup, "ComboAudioChannels");
   ComboSamplingRate = NewDropDown(audioGroup, "ComboSamplingRate");
-  auto* audioLayout = new QGridLayout(audioGroup);
-  audioLayout->addWidget(NewLabel(audioGroup, "Codec : ", ComboAudioCodec), 0, 0);
-  audioLayout->addWidget(ComboAudioCodec, 0, 1);
-  audioLayout->addWidget(NewLabel(audioGroup, "Bitrate : ", ComboAudioBitrate), 1, 0);
-  audioLayout->addWidget(ComboAudioBitrate, 1, 1);
-  audioLayout->addWidget(NewLabel(audioGroup, "Channels : ", ComboAudioChannels), 2, 0);
-  audioLayout->addWidget(ComboAudioChannels, 2, 1);
-  audioLayout->addWidget(NewLabel(audioGroup, "Sample Rate : ", ComboSamplingRate), 3, 0);
-  audioLayout->addWidget(ComboSamplingRate, 3, 1);
-  audioLayout->setColumnStretch(1, 1);
+  LayOutSettings(audioGroup, {{"Codec : ", ComboAudioCodec},
+                              {"Bitrate : ", ComboAudioBitrate},
+                              {"Channels : ", ComboAudioChannels},
+                              {"Sample Rate : ", ComboSamplingRate}});
 
   ComboLetterBox = NewDropDown(central, "ComboLetterBox");
   ComboLetterBox->setToolTip("Add a letterbox to keep video aspect ratio");

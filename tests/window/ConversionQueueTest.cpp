@@ -34,14 +34,6 @@ QString LongClip() {
   return path;
 }
 
-QString NotMedia() {
-  static testmedia::TTempFolder folder;
-  const QString path = QString::fromStdString(folder.File("text.mp4"));
-  QFile file(path);
-  if (file.open(QIODevice::WriteOnly)) file.write("plain text\n");
-  return path;
-}
-
 class TRun : public TWindowUnderTest {
  public:
   TRun() {
@@ -122,11 +114,11 @@ class ConversionQueueTest : public QObject {
   // refused last row ends it at once.
   void refusedInputsFailAndTheQueueGoesOn() {
     TRun run;
-    run.AddThroughDialog({NotMedia(), Clip("avi_mpeg4_mp3"), NotMedia()});
+    run.AddThroughDialog({NotMediaFile(), Clip("avi_mpeg4_mp3"), NotMediaFile()});
     run.Convert();
     QTRY_VERIFY_WITH_TIMEOUT(run.Count(Completed) == 1, RunTimeoutMs);
     QCOMPARE(run.Cell(0, ColumnProgress), "Fail");
-    QVERIFY(run.Tip(0, ColumnProgress).contains("text.mp4"));
+    QVERIFY(run.Tip(0, ColumnProgress).contains("notes.mp4"));
     QCOMPARE(run.Cell(1, ColumnProgress), "Done");
     QCOMPARE(run.Tip(1, ColumnProgress), "");
     QCOMPARE(run.Cell(2, ColumnProgress), "Fail");

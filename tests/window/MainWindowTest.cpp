@@ -31,14 +31,6 @@ QString WrittenClip(const std::string& fileName, const testmedia::TClipSpec& spe
 
 QString Clip(const char* name) { return QString::fromStdString(testmedia::CatalogueClip(name)); }
 
-QString TextFile() {
-  static testmedia::TTempFolder folder;
-  const QString path = QString::fromStdString(folder.File("notes.avi"));
-  QFile file(path);
-  if (file.open(QIODevice::WriteOnly)) file.write("this is not a media file\n");
-  return path;
-}
-
 QStringList MenuTexts(QMenu* menu) {
   QStringList texts;
   for (QAction* action : menu->actions()) texts << (action->isSeparator() ? "-" : action->text());
@@ -139,7 +131,7 @@ class MainWindowTest : public QObject {
   void intakeRowsOfEachKindOfFile() {
     TWindowUnderTest window;
     const QString swf = WrittenClip("nolength.swf", {.Container = "swf", .VideoEncoder = "flv"});
-    window.AddThroughDialog({Clip("mp4_h264_aac"), TextFile(), Clip("mp3_only"), swf});
+    window.AddThroughDialog({Clip("mp4_h264_aac"), NotMediaFile(), Clip("mp3_only"), swf});
     QCOMPARE(window.Rows(), 4);
     for (int row = 0; row < 4; ++row) QCOMPARE(window.List()->topLevelItem(row)->checkState(0), Qt::Checked);
 

@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest>
 #include <memory>
@@ -24,6 +25,15 @@ struct TTestSettings {
   }
   static QString FileName() { return QSettings().fileName(); }
 };
+
+// A file that is not media, written once per test program.
+inline QString NotMediaFile() {
+  static QTemporaryDir folder;
+  const QString path = folder.filePath("notes.mp4");
+  QFile file(path);
+  if (file.open(QIODevice::WriteOnly)) file.write("this is not a media file\n");
+  return path;
+}
 
 class TWindowUnderTest {
  public:
