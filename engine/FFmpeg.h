@@ -356,6 +356,7 @@ class TCustomFFmpeg : public std::enable_shared_from_this<TCustomFFmpeg> {
   void PrepareCodecs(TTranscodeRun& run);
   void PrepareStreamCopy(TOutputStreamState& ost, TInputStreamState& ist);
   void PrepareEncoding(TOutputStreamState& ost, TInputStreamState& ist);
+  const char* SetUpPictureConversion(TOutputStreamState& ost, int width, int height, int format);
   AVCodecContext* DecoderContext(TInputStreamState& ist);
   std::string PassLogFileName(int position) const;
   void OpenPassLogFile(TOutputStreamState& ost, int position);

@@ -56,6 +56,9 @@ struct TOutputStreamState {
   AVFrame* ResamplePicture = nullptr;
   SwsContext* ScaleContext = nullptr;
   int ResampleHeight = 0;
+  // The decoded pictures the conversion is set up for; a picture of another size or pixel format
+  // sets it up again (TV recordings and video calls change both mid-stream).
+  int PictureWidth = 0, PictureHeight = 0, PictureFormat = -1;
   int VideoCrop = 0;
   int CropTopBand = 0, CropLeftBand = 0;
   int VideoPad = 0;

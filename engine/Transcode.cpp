@@ -300,10 +300,6 @@ void TCustomFFmpeg::PrepareEncoding(TOutputStreamState& ost, TInputStreamState& 
     case AVMEDIA_TYPE_VIDEO: {
       ost.VideoCrop = (FCropTop + FCropBottom + FCropLeft + FCropRight) != 0;
       ost.VideoPad = (FPadTop + FPadBottom + FPadLeft + FPadRight) != 0;
-      const int sourceWidth = dec->width - (FCropLeft + FCropRight);
-      const int sourceHeight = dec->height - (FCropTop + FCropBottom);
-      ost.VideoResample = enc->width != sourceWidth + (FPadLeft + FPadRight) ||
-                          enc->height != sourceHeight + (FPadTop + FPadBottom) || enc->pix_fmt != dec->pix_fmt;
       if (ost.VideoCrop) {
         ost.CropTopBand = FCropTop;
         ost.CropLeftBand = FCropLeft;
@@ -313,25 +309,11 @@ void TCustomFFmpeg::PrepareEncoding(TOutputStreamState& ost, TInputStreamState& 
         ost.PadBottomBand = FPadBottom;
         ost.PadLeftBand = FPadLeft;
         ost.PadRightBand = FPadRight;
-        if (!ost.VideoResample) {
-          ost.ResamplePicture = AllocPicture(enc->pix_fmt, enc->width, enc->height);
-          if (!ost.ResamplePicture) Fail("avpicture_alloc fail");
-        }
       }
-      if (ost.VideoResample) {
-        ost.ResamplePicture = AllocPicture(enc->pix_fmt, enc->width, enc->height);
-        if (!ost.ResamplePicture) Fail("Cannot allocate temp picture, check pix fmt");
-        int64_t flags = FSwsFlags;
-        if (FScaleOptionContext && av::av_opt_get_int(FScaleOptionContext, "sws_flags", 0, &flags) >= 0)
-          FSwsFlags = static_cast<int>(flags);
-        const int targetWidth = enc->width - (FPadLeft + FPadRight);
-        const int targetHeight = enc->height - (FPadTop + FPadBottom);
-        if (sourceWidth > 0 && sourceHeight > 0 && targetWidth > 0 && targetHeight > 0)
-          ost.ScaleContext = av::sws_getContext(sourceWidth, sourceHeight, dec->pix_fmt, targetWidth, targetHeight,
-                                                enc->pix_fmt, FSwsFlags, nullptr, nullptr, nullptr);
-        if (!ost.ScaleContext) Fail("Cannot get resampling context");
-        ost.ResampleHeight = sourceHeight;
-      }
+      int64_t flags = FSwsFlags;
+      if (FScaleOptionContext && av::av_opt_get_int(FScaleOptionContext, "sws_flags", 0, &flags) >= 0)
+        FSwsFlags = static_cast<int>(flags);
+      if (const char* failure = SetUpPictureConversion(ost, dec->width, dec->height, dec->pix_fmt)) Fail(failure);
       if (enc->time_base.num <= 0 || enc->time_base.den <= 0) enc->time_base = AVRational{1, 25};
       break;
     }
@@ -343,6 +325,34 @@ void TCustomFFmpeg::PrepareEncoding(TOutputStreamState& ost, TInputStreamState& 
   }
   ost.EncodingNeeded = 1;
   ist.DecodingNeeded = 1;
+}
+
+// Sets up crop, scale and pad for decoded pictures of this size and pixel format: the scaler when the
+// cropped and padded picture is not already the encoder's, and the picture it writes into.
+const char* TCustomFFmpeg::SetUpPictureConversion(TOutputStreamState& ost, int width, int height, int format) {
+  const AVCodecContext* enc = ost.Enc;
+  const int sourceWidth = width - (FCropLeft + FCropRight);
+  const int sourceHeight = height - (FCropTop + FCropBottom);
+  ost.VideoResample = enc->width != sourceWidth + (FPadLeft + FPadRight) ||
+                      enc->height != sourceHeight + (FPadTop + FPadBottom) || enc->pix_fmt != format;
+  ost.PictureWidth = width;
+  ost.PictureHeight = height;
+  ost.PictureFormat = format;
+  if ((ost.VideoPad || ost.VideoResample) && !ost.ResamplePicture) {
+    ost.ResamplePicture = AllocPicture(enc->pix_fmt, enc->width, enc->height);
+    if (!ost.ResamplePicture) return ost.VideoResample ? "Cannot allocate temp picture, check pix fmt" : "avpicture_alloc fail";
+  }
+  if (!ost.VideoResample) return nullptr;
+  const int targetWidth = enc->width - (FPadLeft + FPadRight);
+  const int targetHeight = enc->height - (FPadTop + FPadBottom);
+  if (sourceWidth <= 0 || sourceHeight <= 0 || targetWidth <= 0 || targetHeight <= 0 || format < 0)
+    return "Cannot get resampling context";
+  ost.ScaleContext = av::sws_getCachedContext(ost.ScaleContext, sourceWidth, sourceHeight,
+                                              static_cast<AVPixelFormat>(format), targetWidth, targetHeight,
+                                              enc->pix_fmt, FSwsFlags, nullptr, nullptr, nullptr);
+  if (!ost.ScaleContext) return "Cannot get resampling context";
+  ost.ResampleHeight = sourceHeight;
+  return nullptr;
 }
 
 std::string TCustomFFmpeg::PassLogFileName(int position) const {

@@ -73,8 +73,17 @@ void TCustomFFmpeg::OutputVideo(AVFormatContext* output, TOutputStreamState& ost
   if (left < pictures) pictures = static_cast<int>(left);
   if (pictures <= 0) return;
 
-  // 3. Crop: a view into the decoded picture.
+  // A picture of another size or pixel format than the last one gets its own scaler, so that every
+  // picture reaches the encoder at the output's size and format.
   const auto sourceFormat = static_cast<AVPixelFormat>(picture->format >= 0 ? picture->format : ist.Dec->pix_fmt);
+  if (picture->width != ost.PictureWidth || picture->height != ost.PictureHeight || sourceFormat != ost.PictureFormat) {
+    if (const char* failure = SetUpPictureConversion(ost, picture->width, picture->height, sourceFormat)) {
+      LogF(0, "%s", failure);
+      return;
+    }
+  }
+
+  // 3. Crop: a view into the decoded picture.
   uint8_t* formatted[4];
   int formattedLinesize[4];
   for (int i = 0; i < 4; ++i) {

@@ -1,0 +1,112 @@
+// Conversions of inputs as real recordings make them: picture size or sound format changing
+// mid-stream, streams that start far apart, timestamps that jump, cover art, raw audio, odd frame
+// rates and time bases, variable frame rate and very short clips. Each fixture is generated here.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "FFmpeg.h"
+#include "MediaLibraries.h"
+#include "TestMedia.h"
+
+using namespace testmedia;
+
+namespace {
+
+constexpr AVMediaType Video = AVMEDIA_TYPE_VIDEO, Audio = AVMEDIA_TYPE_AUDIO;
+
+using TOptions = std::vector<std::pair<std::string, std::string>>;
+
+class RealInputTest : public TMediaTest {
+ protected:
+  void SetUp() override {
+    TMediaTest::SetUp();
+    av::av_log_set_level(AV_LOG_QUIET);
+    FEngine.PrepareJob();
+  }
+
+  // Input options, the input, output options, the output, then the run; returns the failure text.
+  std::string Convert(const std::string& input, const TOptions& inputOptions, const std::string& output,
+                      const TOptions& outputOptions) {
+    for (const auto& [name, value] : inputOptions) FEngine.SetOption(name, value);
+    if (!FEngine.OpenInputFile(input)) return FEngine.FLastErrorText;
+    for (const auto& [name, value] : outputOptions) FEngine.SetOption(name, value);
+    if (!FEngine.OpenOutputFile(output)) return FEngine.FLastErrorText;
+    std::string error;
+    try {
+      FEngine.Transcode();
+    } catch (const FFMpegException& failure) {
+      error = failure.what();
+    }
+    FEngine.FreeFileState();
+    return error;
+  }
+
+  TCustomFFmpeg FEngine;
+};
+
+// Luma PSNR of a decoded picture against pattern picture frameIndex drawn at sourceWidth x
+// sourceHeight and stretched (nearest sample) to the picture's size.
+double PatternPsnr(const AVFrame& picture, int frameIndex, int sourceWidth, int sourceHeight) {
+  double error = 0;
+  for (int y = 0; y < picture.height; ++y)
+    for (int x = 0; x < picture.width; ++x) {
+      const int sx = x * sourceWidth / picture.width, sy = y * sourceHeight / picture.height;
+      const double d = picture.data[0][y * picture.linesize[0] + x] -
+                       PatternPixel(frameIndex, sx, sy, sourceWidth, sourceHeight).Y;
+      error += d * d;
+    }
+  error /= double(picture.width) * picture.height;
+  return error == 0 ? 100.0 : 10.0 * std::log10(255.0 * 255.0 / error);
+}
+
+// ---- Picture size and format changing mid-stream -------------------------------------------------
+
+// A recording whose pictures shrink to 96x72 after ten pictures and come back at 160x120 in 4:2:2
+// after twenty: every picture reaches the encoder at the output's size, showing what it showed.
+TEST_F(RealInputTest, PictureSizeAndFormatChangesAreScaledToTheOutputSize) {
+  struct TSegment {
+    int Width, Height;
+    AVPixelFormat Format;
+    int Pictures;
+  };
+  const TSegment segments[] = {{160, 120, AV_PIX_FMT_YUVJ420P, 10},
+                               {96, 72, AV_PIX_FMT_YUVJ420P, 10},
+                               {160, 120, AV_PIX_FMT_YUVJ422P, 5}};
+  const std::string source = Scratch("changing.mkv");
+  std::vector<const TSegment*> segmentOf;
+  {
+    TStreamWriter writer(source);
+    const int video = writer.AddVideo("mjpeg", 160, 120, AVRational{1, 25}, AV_PIX_FMT_YUVJ420P);
+    writer.Begin();
+    int index = 0;
+    for (const TSegment& segment : segments) {
+      writer.ChangePicture(video, segment.Width, segment.Height, segment.Format);
+      for (int i = 0; i < segment.Pictures; ++i, ++index) {
+        writer.WritePicture(video, index, index);
+        segmentOf.push_back(&segment);
+      }
+    }
+    writer.Finish();
+  }
+
+  const std::string target = Scratch("out.avi");
+  ASSERT_EQ(Convert(source, {}, target, {{"qscale", "2"}}), "");
+  int index = 0;
+  std::string failures;
+  const int pictures = DecodeVideoFrames(target, [&](const AVFrame& picture) {
+    const TSegment& segment = *segmentOf.at(size_t(std::min<int>(index, int(segmentOf.size()) - 1)));
+    const double psnr = PatternPsnr(picture, index, segment.Width, segment.Height);
+    if (picture.width != 160 || picture.height != 120 || psnr < 22)
+      failures += " #" + std::to_string(index) + ": " + std::to_string(picture.width) + "x" +
+                  std::to_string(picture.height) + " " + std::to_string(psnr) + " dB";
+    ++index;
+  });
+  EXPECT_EQ(pictures, 25);
+  EXPECT_EQ(failures, "");
+}
+
+}  // namespace
