@@ -118,7 +118,8 @@ void TCustomFFmpeg::RunPacketLoop(TTranscodeRun& run) {
     if (index < file.StreamCount && !run.InputStreams[position].Discard) {
       TInputStreamState& ist = run.InputStreams[position];
       const AVRational timeBase = ist.Stream->time_base;
-      const int64_t offset = av::av_rescale_q(FInputTsOffsets[ist.FileIndex], kMicroseconds, timeBase);
+      const int64_t offset =
+          av::av_rescale_q(FInputTsOffsets[ist.FileIndex] + ist.StartOffset, kMicroseconds, timeBase);
       if (packet->dts != AV_NOPTS_VALUE) packet->dts += offset;
       if (packet->pts != AV_NOPTS_VALUE) packet->pts += offset;
       const double scale = index < MAX_STREAMS ? FInputTsScales[chosen][index] : 0.0;

@@ -50,6 +50,13 @@ std::string Trimmed(const char* text) {
 
 }  // namespace
 
+int64_t TCustomFFmpeg::StreamStartOffset(const AVFormatContext* input, const AVStream* stream) const {
+  if (FCopyTimestamps || input->start_time == AV_NOPTS_VALUE || stream->start_time == AV_NOPTS_VALUE) return 0;
+  const int64_t late = av::av_rescale_q(stream->start_time, stream->time_base, AVRational{1, AV_TIME_BASE}) -
+                       input->start_time;
+  return late > FDtsDeltaThreshold * 1e6 ? -late : 0;
+}
+
 AVMediaType OutputType(const TOutputStreamState& ost) {
   const AVMediaType type = ost.Stream->codecpar->codec_type;
   if (type != AVMEDIA_TYPE_UNKNOWN || !ost.Enc) return type;
@@ -106,6 +113,7 @@ void TCustomFFmpeg::BuildRunTables(TTranscodeRun& run) {
       ist.Stream = input->streams[k];
       ist.Dec = k < static_cast<int>(FInputCodecs[i].size()) ? FInputCodecs[i][k] : nullptr;
       // Discard, the clocks (Pts, NextPts, IsStart) and RateEmuFrames start at their defaults.
+      ist.StartOffset = StreamStartOffset(input, ist.Stream);
       ist.RateEmulation = FInputRateEmulation[i] && ist.Stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
       if (ist.RateEmulation) ist.RateEmuStart = av::av_gettime_relative();
     }

@@ -1,6 +1,7 @@
 // Video output: keeps an output video stream on its sync source's clock by dropping or repeating
 // pictures, crops, scales, converts and pads the decoded picture into the output's size and pixel
 // format, and encodes it.
+#include <algorithm>
 #include <cmath>
 
 #include "EncoderOutput.h"
@@ -68,9 +69,17 @@ void TCustomFFmpeg::OutputVideo(AVFormatContext* output, TOutputStreamState& ost
     if (FVerbose > 2) LogF(1, "*** %d dup!", pictures - 1);
   }
 
-  // 2. The frame limit.
+  // 2. The frame limit. A gap is never filled past the output's end (the input's duration or "t"):
+  // a timestamp far ahead repeats the picture up to there at most.
   const int64_t left = static_cast<int64_t>(FMaxFrames[0]) - ost.FrameNumber;
   if (left < pictures) pictures = static_cast<int>(left);
+  if (pictures > 1) {
+    const int64_t end = std::min<int64_t>(FRecordingTime, FTotalDuration >= 0 ? FTotalDuration * 1000LL : INT64_MAX);
+    if (end < INT64_MAX) {
+      const int64_t room = static_cast<int64_t>(std::ceil(end / 1e6 / timeBase)) - ost.SyncOpts;
+      pictures = static_cast<int>(std::clamp<int64_t>(room, 1, pictures));
+    }
+  }
   if (pictures <= 0) return;
 
   // A picture of another size or pixel format than the last one gets its own scaler, so that every

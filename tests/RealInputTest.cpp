@@ -110,3 +110,41 @@ TEST_F(RealInputTest, PictureSizeAndFormatChangesAreScaledToTheOutputSize) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- Streams that start far apart ----------------------------------------------------------------
+
+// Sound from 0 s and pictures from 3600 s, three seconds of each: the video is moved to the input's
+// start instead of one picture being repeated for an hour, and the output lasts three seconds.
+TEST_F(RealInputTest, StreamsAnHourApartAreRebasedNotFilled) {
+  const std::string source = Scratch("apart.mkv");
+  {
+    TStreamWriter writer(source);
+    const int video = writer.AddVideo("mjpeg", 160, 120, AVRational{1, 25}, AV_PIX_FMT_YUVJ420P);
+    const int audio = writer.AddAudio("mp2", 44100, 2);
+    writer.Begin();
+    writer.WriteTone(audio, 0.0, 3.0);
+    for (int i = 0; i < 75; ++i) writer.WritePicture(video, i, 3600 * 25 + i);
+    writer.Finish();
+  }
+  // A run that repeats pictures without end is stopped early, so that the failure shows quickly.
+  FEngine.FProgressInterval = 0;
+  FEngine.FProgressCallback = [](TCustomFFmpeg& engine, int frame, int, int, float, float, int64_t, int) {
+    if (frame > 1000) engine.FStopRequested = true;
+  };
+  const std::string target = Scratch("out.avi");
+  ASSERT_EQ(Convert(source, {}, target, {}), "");
+  EXPECT_TRUE(FEngine.FFinished);
+  const TProbedFile out = ProbeFile(target);
+  ASSERT_EQ(out.Error, "");
+  EXPECT_NEAR(out.Duration / 1e6, 3.0, 0.2);
+  const int pictures = DecodeVideoFrames(target, nullptr);
+  EXPECT_GE(pictures, 74);
+  EXPECT_LE(pictures, 76);
+  const TDecodedAudio sound = DecodeAudioSamples(target);
+  ASSERT_EQ(sound.Error, "");
+  EXPECT_NEAR(double(sound.FrameCount()) / sound.SampleRate, 3.0, 0.1);
+}
+
+}  // namespace
