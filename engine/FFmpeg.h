@@ -43,6 +43,8 @@ enum THookAction { haContinue, haIgnore, haStop };
 // Priority of a job's worker thread.
 enum TConvertPriority { tpIdle, tpLowest, tpLower, tpNormal };
 
+enum TDemuxerSetting : unsigned { dsSampleRate = 1, dsChannels = 2, dsFrameRate = 4, dsFrameSize = 8, dsPixelFormat = 16 };
+
 struct TStreamMap {
   int FileIndex = 0;
   int StreamIndex = 0;
@@ -198,6 +200,10 @@ class TCustomFFmpeg : public std::enable_shared_from_this<TCustomFFmpeg> {
   int FMetaDataMapCount = 0;
   const AVInputFormat* FInputFormat = nullptr;
   const AVOutputFormat* FOutputFormat = nullptr;
+  // The demuxer settings ("ar", "ac", "r", "s", "pix_fmt", TDemuxerSetting bits) given as options
+  // since the last file was opened: only those reach the next input's demuxer, never a default or a
+  // value learnt from an earlier input (a raw 8000 Hz file must not be read at 44100 Hz).
+  unsigned FDemuxerSettingsGiven = 0;
 
   // ---- Picture ------------------------------------------------------------------------------------
   int FFrameWidth = 0;

@@ -12,24 +12,26 @@
 
 namespace {
 // The demuxer settings the engine's option values stand for, as open options of the library.
-// Only values that were given go in: a demuxer that knows the key would reject "0x0" or "0/0".
+// Only values the options gave go in: a demuxer that knows the key would take a default or an
+// earlier input's value over what its file says, and would reject "0x0" or "0/0".
 AVDictionary* DemuxerOptions(const TCustomFFmpeg& engine) {
   AVDictionary* options = nullptr;
-  if (engine.FAudioSampleRate > 0)
+  const auto given = [&engine](TDemuxerSetting setting) { return (engine.FDemuxerSettingsGiven & setting) != 0; };
+  if (given(dsSampleRate) && engine.FAudioSampleRate > 0)
     av::av_dict_set(&options, "sample_rate", std::to_string(engine.FAudioSampleRate).c_str(), 0);
-  if (engine.FAudioChannels > 0) {
+  if (given(dsChannels) && engine.FAudioChannels > 0) {
     AVChannelLayout layout{};
     av::av_channel_layout_default(&layout, engine.FAudioChannels);
     char text[64] = {};
     if (av::av_channel_layout_describe(&layout, text, sizeof text) > 0) av::av_dict_set(&options, "ch_layout", text, 0);
     av::av_channel_layout_uninit(&layout);
   }
-  if (engine.FFrameRate.Num > 0 && engine.FFrameRate.Den > 0)
+  if (given(dsFrameRate) && engine.FFrameRate.Num > 0 && engine.FFrameRate.Den > 0)
     av::av_dict_set(&options, "framerate", Format("%d/%d", engine.FFrameRate.Num, engine.FFrameRate.Den).c_str(), 0);
   const int width = engine.FFrameWidth + engine.FPadLeft + engine.FPadRight;
   const int height = engine.FFrameHeight + engine.FPadTop + engine.FPadBottom;
-  if (width > 0 && height > 0) av::av_dict_set(&options, "video_size", Format("%dx%d", width, height).c_str(), 0);
-  if (engine.FFramePixFmt != AV_PIX_FMT_NONE) {
+  if (given(dsFrameSize) && width > 0 && height > 0) av::av_dict_set(&options, "video_size", Format("%dx%d", width, height).c_str(), 0);
+  if (given(dsPixelFormat) && engine.FFramePixFmt != AV_PIX_FMT_NONE) {
     if (const char* name = av::av_get_pix_fmt_name(static_cast<AVPixelFormat>(engine.FFramePixFmt)))
       av::av_dict_set(&options, "pixel_format", name, 0);
   }
@@ -86,6 +88,7 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& fileName) {
       Engine.FOutputFormat = nullptr;
       Engine.FVideoChannel = 0;
       Engine.FRateEmulation = 0;
+      Engine.FDemuxerSettingsGiven = 0;
       Engine.FVideoCodecName.clear();
       Engine.FAudioCodecName.clear();
       Engine.FSubtitleCodecName.clear();

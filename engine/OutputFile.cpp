@@ -399,6 +399,7 @@ bool TCustomFFmpeg::OpenOutputFile(const std::string& fileName) {
     ~TConsumeFormats() {
       Engine.FOutputFormat = nullptr;
       Engine.FInputFormat = nullptr;
+      Engine.FDemuxerSettingsGiven = 0;
     }
   } consume{*this};
   const char* name = fileName.c_str();

@@ -148,3 +148,47 @@ TEST_F(RealInputTest, StreamsAnHourApartAreRebasedNotFilled) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- Raw audio at its own rate -------------------------------------------------------------------
+
+struct TRawAudioCase {
+  const char* Name;
+  const char* File;
+  const char* Encoder;
+  int SampleRate;
+  TOptions InputOptions;
+};
+void PrintTo(const TRawAudioCase& c, std::ostream* out) { *out << c.Name; }
+
+class RawAudioTest : public RealInputTest, public ::testing::WithParamInterface<TRawAudioCase> {};
+
+// A raw file is read at the rate its demuxer knows (GSM is 8000 Hz) or the one the input options
+// give; no default rate of the engine overrides either.
+TEST_P(RawAudioTest, RawAudioIsReadAtItsOwnRate) {
+  const TRawAudioCase& c = GetParam();
+  const std::string source = Scratch(c.File);
+  {
+    TStreamWriter writer(source);
+    const int audio = writer.AddAudio(c.Encoder, c.SampleRate, 1);
+    writer.Begin();
+    writer.WriteTone(audio, 0.0, 2.0);
+    writer.Finish();
+  }
+  const std::string target = Scratch("out.wav");
+  ASSERT_EQ(Convert(source, c.InputOptions, target, {}), "");
+  const TDecodedAudio sound = DecodeAudioSamples(target);
+  ASSERT_EQ(sound.Error, "");
+  EXPECT_EQ(sound.SampleRate, c.SampleRate);
+  EXPECT_NEAR(double(sound.FrameCount()) / sound.SampleRate, 2.0, 0.05);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Raw, RawAudioTest,
+    ::testing::Values(TRawAudioCase{"gsm_8000", "sound.gsm", "libgsm", 8000, {}},
+                      TRawAudioCase{"s16le_as_given", "sound.sw", "pcm_s16le", 11025,
+                                    {{"f", "s16le"}, {"ar", "11025"}, {"ac", "1"}}}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+}  // namespace
