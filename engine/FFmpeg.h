@@ -43,6 +43,10 @@ enum THookAction { haContinue, haIgnore, haStop };
 // Priority of a job's worker thread.
 enum TConvertPriority { tpIdle, tpLowest, tpLower, tpNormal };
 
+// Cover art (an attached picture, such as the JPEG of an MP3) is a video stream of one picture
+// that belongs to the sound: it is no video source and gives the input no picture properties.
+inline bool IsCoverArt(const AVStream* stream) { return (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0; }
+
 enum TDemuxerSetting : unsigned { dsSampleRate = 1, dsChannels = 2, dsFrameRate = 4, dsFrameSize = 8, dsPixelFormat = 16 };
 
 struct TStreamMap {

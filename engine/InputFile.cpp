@@ -188,7 +188,7 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& fileName) {
     codec->pkt_timebase = stream->time_base;
     codec->thread_count = FThreadCount;
 
-    switch (type) {
+    switch (IsCoverArt(stream) ? AVMEDIA_TYPE_ATTACHMENT : type) {
       case AVMEDIA_TYPE_VIDEO: {
         CopyGenericOptions(codec, FCodecOptionContexts[AVMEDIA_TYPE_VIDEO],
                            AV_OPT_FLAG_VIDEO_PARAM | AV_OPT_FLAG_DECODING_PARAM);
@@ -225,7 +225,7 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& fileName) {
       case AVMEDIA_TYPE_SUBTITLE:
         if (FSubtitleDisabled) stream->discard = AVDISCARD_ALL;
         break;
-      default:  // data, attachment, unknown
+      default:  // data, attachment, cover art, unknown
         break;
     }
   }

@@ -330,7 +330,7 @@ void TCustomFFmpeg::CheckInputStreamKinds(bool& hasVideo, bool& hasAudio, bool& 
     const AVFormatContext* input = FInputFiles[i];
     for (unsigned k = 0; k < input->nb_streams; ++k) {
       switch (input->streams[k]->codecpar->codec_type) {
-        case AVMEDIA_TYPE_VIDEO: hasVideo = true; break;
+        case AVMEDIA_TYPE_VIDEO: hasVideo |= !IsCoverArt(input->streams[k]); break;
         case AVMEDIA_TYPE_AUDIO: hasAudio = true; break;
         case AVMEDIA_TYPE_SUBTITLE: hasSubtitle = true; break;
         case AVMEDIA_TYPE_UNKNOWN:

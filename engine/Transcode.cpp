@@ -18,6 +18,9 @@ namespace {
 
 AVMediaType InputType(const TInputStreamState& ist) { return ist.Stream->codecpar->codec_type; }
 
+// Whether an input stream may feed an output stream of this type when no map names it.
+bool CanFeed(const TInputStreamState& ist, AVMediaType type) { return InputType(ist) == type && !IsCoverArt(ist.Stream); }
+
 // A copied input tag is kept only where the output muxer reads it as the same codec.
 bool KeepsCodecTag(const AVOutputFormat* format, AVCodecID id, unsigned int tag) {
   const AVCodecTag* const* tags = format->codec_tag;
@@ -163,7 +166,7 @@ int TCustomFFmpeg::FindProgramStream(TTranscodeRun& run, AVMediaType type) {
         if (stream >= file.StreamCount) continue;
         const int candidate = file.FirstStream + stream;
         const TInputStreamState& ist = run.InputStreams[candidate];
-        if (ist.Discard && InputType(ist) == type) return candidate;
+        if (ist.Discard && CanFeed(ist, type)) return candidate;
       }
     }
   }
@@ -190,10 +193,10 @@ void TCustomFFmpeg::SelectSources(TTranscodeRun& run) {
         source = FindProgramStream(run, type);
       } else {
         for (int k = 0; k < inputStreams && source < 0; ++k)
-          if (run.InputStreams[k].Discard && InputType(run.InputStreams[k]) == type) source = k;
+          if (run.InputStreams[k].Discard && CanFeed(run.InputStreams[k], type)) source = k;
         // Several outputs of one type may share the last input stream of that type.
         for (int k = inputStreams - 1; k >= 0 && source < 0; --k)
-          if (InputType(run.InputStreams[k]) == type) source = k;
+          if (CanFeed(run.InputStreams[k], type)) source = k;
       }
       if (source < 0) {
         av::av_dump_format(output, ost.FileIndex, output->url, 1);

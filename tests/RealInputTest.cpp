@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "AVProbe.h"
 #include "FFmpeg.h"
 #include "MediaLibraries.h"
 #include "TestMedia.h"
@@ -190,5 +191,85 @@ INSTANTIATE_TEST_SUITE_P(
                       TRawAudioCase{"s16le_as_given", "sound.sw", "pcm_s16le", 11025,
                                     {{"f", "s16le"}, {"ar", "11025"}, {"ac", "1"}}}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+}  // namespace
+
+namespace {
+
+// ---- Cover art -----------------------------------------------------------------------------------
+
+// An MP3 with a cover picture, and an MP4 whose cover is smaller than its video.
+std::string WriteSongWithCover(const std::string& path) {
+  TStreamWriter writer(path);
+  const int audio = writer.AddAudio("libmp3lame", 44100, 2);
+  writer.AddCoverArt(64, 64);
+  writer.Begin();
+  writer.WriteTone(audio, 0.0, 2.0);
+  writer.Finish();
+  return path;
+}
+
+std::string WriteVideoWithCover(const std::string& path) {
+  TStreamWriter writer(path);
+  const int video = writer.AddVideo("mpeg4", 160, 120, AVRational{1, 25});
+  const int audio = writer.AddAudio("aac", 44100, 2);
+  writer.AddCoverArt(64, 64);
+  writer.Begin();
+  for (int i = 0; i < 25; ++i) writer.WritePicture(video, i, i);
+  writer.WriteTone(audio, 0.0, 1.0);
+  writer.Finish();
+  return path;
+}
+
+// A video output of a song with a cover is the song alone: the cover is no video source.
+TEST_F(RealInputTest, SongWithCoverArtConvertsAsSound) {
+  const std::string source = WriteSongWithCover(Scratch("song.mp3"));
+  const std::string target = Scratch("out.avi");
+  ASSERT_EQ(Convert(source, {}, target, {}), "");
+  const TProbedFile out = ProbeFile(target);
+  ASSERT_EQ(out.Error, "");
+  EXPECT_EQ(out.CountStreams(Video), 0);
+  ASSERT_EQ(out.CountStreams(Audio), 1);
+  const TDecodedAudio sound = DecodeAudioSamples(target);
+  EXPECT_NEAR(double(sound.FrameCount()) / sound.SampleRate, 2.0, 0.1);
+}
+
+// The real video keeps its size and pictures; the cover gives the input no picture properties.
+TEST_F(RealInputTest, CoverArtDoesNotReplaceTheVideo) {
+  const std::string source = WriteVideoWithCover(Scratch("clip.mp4"));
+  ASSERT_TRUE(FEngine.OpenInputFile(source)) << FEngine.FLastErrorText;
+  EXPECT_EQ(FEngine.FFrameWidth, 160);
+  EXPECT_EQ(FEngine.FFrameHeight, 120);
+  FEngine.FreeFileState();
+  FEngine.PrepareJob();
+
+  const std::string target = Scratch("out.flv");
+  ASSERT_EQ(Convert(source, {}, target, {}), "");
+  const TProbedFile out = ProbeFile(target);
+  ASSERT_EQ(out.Error, "");
+  ASSERT_EQ(out.CountStreams(Video), 1);
+  const TProbedStream& video = out.Streams[size_t(out.FirstStream(Video))];
+  EXPECT_EQ(video.Width, 160);
+  EXPECT_EQ(video.Height, 120);
+  EXPECT_EQ(DecodeVideoFrames(target, nullptr), 25);
+}
+
+// The probe shows a song with a cover as sound only, and a video with a cover as one video.
+TEST_F(RealInputTest, ProbeCountsNoCoverAsVideo) {
+  TAVProbe probe;
+  ASSERT_TRUE(probe.LoadFile(WriteSongWithCover(Scratch("song.mp3")))) << probe.LastErrorText();
+  EXPECT_EQ(probe.StreamCount(), 2);
+  EXPECT_EQ(probe.VideoStreamCount(), 0);
+  EXPECT_EQ(probe.FirstVideoStream(), -1);
+  TAVVideoStreamInfo info;
+  probe.GetVideoStreamInfo(-1, info);
+  EXPECT_EQ(info.Width, -1);
+
+  ASSERT_TRUE(probe.LoadFile(WriteVideoWithCover(Scratch("clip.mp4")))) << probe.LastErrorText();
+  EXPECT_EQ(probe.StreamCount(), 3);
+  EXPECT_EQ(probe.VideoStreamCount(), 1);
+  probe.GetVideoStreamInfo(-1, info);
+  EXPECT_EQ(info.Width, 160);
+}
 
 }  // namespace
