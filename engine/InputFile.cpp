@@ -7,6 +7,7 @@
 #include "CodecNames.h"
 #include "FFmpeg.h"
 #include "Format.h"
+#include "FrameRates.h"
 #include "OpenErrors.h"
 #include "TextConversions.h"
 
@@ -161,14 +162,6 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& fileName) {
     return false;
   }
 
-  int64_t timestamp = FStartTime;
-  if (context->start_time != AV_NOPTS_VALUE) timestamp += context->start_time;
-  if (FStartTime != 0) {
-    // A failed seek leaves the input at its start, which is not reported.
-    av::av_seek_frame(context, -1, timestamp, AVSEEK_FLAG_BACKWARD);
-    FStartTime = 0;
-  }
-
   for (unsigned i = 0; i < context->nb_streams; ++i) {
     AVStream* stream = context->streams[i];
     const AVCodecParameters* parameters = stream->codecpar;
@@ -207,7 +200,8 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& fileName) {
         // RealMedia video decoders report no pixel format before decoding; .rmvb files are 4:2:0.
         if (codec->pix_fmt == AV_PIX_FMT_NONE && HasExtension(fileName, ".rmvb")) codec->pix_fmt = AV_PIX_FMT_YUV420P;
         FFramePixFmt = codec->pix_fmt;
-        FFrameRate = TRational{stream->r_frame_rate.num, stream->r_frame_rate.den};
+        const AVRational rate = EstimateFrameRate(context, stream);
+        FFrameRate = TRational{rate.num, rate.den};
         if (FVideoDisabled)
           stream->discard = AVDISCARD_ALL;
         else if (FVideoDiscard != 0)
@@ -228,6 +222,15 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& fileName) {
       default:  // data, attachment, cover art, unknown
         break;
     }
+  }
+
+  // After the streams: estimating a frame rate may read ahead and seek back to the start.
+  int64_t timestamp = FStartTime;
+  if (context->start_time != AV_NOPTS_VALUE) timestamp += context->start_time;
+  if (FStartTime != 0) {
+    // A failed seek leaves the input at its start, which is not reported.
+    av::av_seek_frame(context, -1, timestamp, AVSEEK_FLAG_BACKWARD);
+    FStartTime = 0;
   }
 
   if (context->duration != AV_NOPTS_VALUE && context->duration / 1000 > FTotalDuration)

@@ -15,6 +15,7 @@
 #include "CodecNames.h"
 #include "FFmpeg.h"
 #include "Format.h"
+#include "FrameRates.h"
 #include "OpenErrors.h"
 
 namespace {
@@ -223,6 +224,8 @@ void TCustomFFmpeg::NewVideoStream(AVFormatContext* output) {
     AVRational rate = FFrameRate.Num != 0 ? AVRational{FFrameRate.Num, FFrameRate.Den} : AVRational{25, 1};
     if (encoder && encoder->supported_framerates)
       rate = ClosestFrameRate(rate, encoder->supported_framerates, UsableFrameRateCount(encoder, codec));
+    else
+      rate = FitFrameRate(rate);
     codec->time_base = AVRational{rate.den, rate.num};
     codec->framerate = rate;
 

@@ -273,3 +273,54 @@ TEST_F(RealInputTest, ProbeCountsNoCoverAsVideo) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- Frame rates and time bases of real files ----------------------------------------------------
+
+struct TRateCase {
+  const char* Name;
+  const char* File;
+  AVRational TimeBase;
+  int64_t (*Pts)(int index);  // in TimeBase
+  int Pictures;
+  double Fps;  // the rate the output should have
+};
+void PrintTo(const TRateCase& c, std::ostream* out) { *out << c.Name; }
+
+class FrameRateTest : public RealInputTest, public ::testing::WithParamInterface<TRateCase> {};
+
+// With no rate asked for, the output takes a sound estimate of the input's rate, in terms the MPEG-4
+// encoder accepts, and keeps the input's pictures.
+TEST_P(FrameRateTest, OutputRateIsASoundEstimateTheEncoderTakes) {
+  const TRateCase& c = GetParam();
+  const std::string source = Scratch(c.File);
+  {
+    TStreamWriter writer(source);
+    const int video = writer.AddVideo("mjpeg", 160, 120, c.TimeBase, AV_PIX_FMT_YUVJ420P);
+    writer.Begin();
+    for (int i = 0; i < c.Pictures; ++i) writer.WritePicture(video, i, c.Pts(i));
+    writer.Finish();
+  }
+  const std::string target = Scratch("out.avi");
+  ASSERT_EQ(Convert(source, {}, target, {}), "");
+  const TProbedFile out = ProbeFile(target);
+  ASSERT_EQ(out.Error, "");
+  ASSERT_EQ(out.CountStreams(Video), 1);
+  EXPECT_NEAR(av_q2d(out.Streams[size_t(out.FirstStream(Video))].FrameRate), c.Fps, 0.05);
+  EXPECT_NEAR(DecodeVideoFrames(target, nullptr), c.Pictures, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rates, FrameRateTest,
+    ::testing::Values(
+        // A phone recording: a 90000 time base and pictures 2999 ticks apart (90000/2999 fps).
+        TRateCase{"phone_90000", "phone.mp4", {1, 90000}, [](int i) { return int64_t(i) * 2999; }, 60, 30.0},
+        // 15 fps stored with an unreduced time base (500000/33333 fps).
+        TRateCase{"unreduced_15", "slow.mp4", {1, 500000}, [](int i) { return int64_t(i) * 33333; }, 30, 15.0},
+        // 30 fps in milliseconds with uneven steps: the time base (1000/1) is no frame rate.
+        TRateCase{"jittery_mkv", "uneven.mkv", {1, 1000},
+                  [](int i) -> int64_t { return std::llround(i * 1000.0 / 30) + (i * 7919) % 17 - 8; }, 60, 30.0}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+}  // namespace
