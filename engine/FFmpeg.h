@@ -361,7 +361,7 @@ class TCustomFFmpeg : public std::enable_shared_from_this<TCustomFFmpeg> {
  private:
   // Stages of a run (transcode set-up, packet loop).
   void BuildRunTables(TTranscodeRun& run);
-  // The StartOffset of an input stream: a stream whose first timestamp lies further after the input's
+  // The initial TsOffset of an input stream: a stream whose first timestamp lies further after the input's
   // start than a timestamp jump may ("dts_delta_threshold") is moved to the input's start.
   int64_t StreamStartOffset(const AVFormatContext* input, const AVStream* stream) const;
   int FindProgramStream(TTranscodeRun& run, AVMediaType type);

@@ -26,9 +26,10 @@ struct TInputStreamState {
   int RateEmulation = 0;
   int64_t RateEmuStart = 0;
   int RateEmuFrames = 0;
-  // Microseconds added to this stream's timestamps: a stream that starts far from the input's start
-  // (a recording whose video begins an hour after its sound) is moved to it.
-  int64_t StartOffset = 0;
+  // Microseconds added to this stream's timestamps on top of its file's offset: a stream that starts
+  // far from the input's start (a recording whose video begins an hour after its sound) is moved to
+  // it, and a stream keeps its place when another stream of its file jumps.
+  int64_t TsOffset = 0;
   int64_t NextPts = AV_NOPTS_VALUE;  // microseconds
   int64_t Pts = 0;                   // microseconds
   int IsStart = 1;

@@ -116,7 +116,7 @@ void TCustomFFmpeg::BuildRunTables(TTranscodeRun& run) {
       ist.Stream = input->streams[k];
       ist.Dec = k < static_cast<int>(FInputCodecs[i].size()) ? FInputCodecs[i][k] : nullptr;
       // Discard, the clocks (Pts, NextPts, IsStart) and RateEmuFrames start at their defaults.
-      ist.StartOffset = StreamStartOffset(input, ist.Stream);
+      ist.TsOffset = StreamStartOffset(input, ist.Stream);
       ist.RateEmulation = FInputRateEmulation[i] && ist.Stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
       if (ist.RateEmulation) ist.RateEmuStart = av::av_gettime_relative();
     }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <utility>
 #include <vector>
 
@@ -322,5 +323,45 @@ INSTANTIATE_TEST_SUITE_P(
         TRateCase{"jittery_mkv", "uneven.mkv", {1, 1000},
                   [](int i) -> int64_t { return std::llround(i * 1000.0 / 30) + (i * 7919) % 17 - 8; }, 60, 30.0}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+}  // namespace
+
+namespace {
+
+// ---- Timestamps that jump backwards --------------------------------------------------------------
+
+// Four seconds of a TV-style stream, from `videoStart` and `audioStart` seconds.
+void WriteSegment(const std::string& path, double videoStart, double audioStart) {
+  TStreamWriter writer(path, "mpegts");
+  const int video = writer.AddVideo("mpeg2video", 160, 120, AVRational{1, 25});
+  const int audio = writer.AddAudio("mp2", 48000, 2);
+  writer.Begin();
+  const int first = int(std::lround(videoStart * 25));
+  for (int i = first; i < first + 100; ++i) writer.WritePicture(video, i, i);
+  writer.WriteTone(audio, audioStart, 4.0);
+  writer.Finish();
+}
+
+// Two segments joined: in the second, the pictures go on from 4 s but the sound goes back to 2 s.
+// The sound's jump is repaired in the sound alone; the pictures are not pushed ahead, and picture
+// and sound last what the input lasts.
+TEST_F(RealInputTest, SoundGoingBackInTimeDoesNotMoveThePictures) {
+  const std::string first = Scratch("first.ts"), second = Scratch("second.ts");
+  WriteSegment(first, 0.0, 0.0);
+  WriteSegment(second, 4.0, 2.0);
+  const std::string source = Scratch("joined.ts");
+  {
+    std::ofstream joined(source, std::ios::binary);
+    joined << std::ifstream(first, std::ios::binary).rdbuf() << std::ifstream(second, std::ios::binary).rdbuf();
+  }
+  const std::string target = Scratch("out.avi");
+  ASSERT_EQ(Convert(source, {}, target, {}), "");
+  const int pictures = DecodeVideoFrames(target, nullptr);
+  EXPECT_GE(pictures, 196);
+  EXPECT_LE(pictures, 202);
+  const TDecodedAudio sound = DecodeAudioSamples(target);
+  ASSERT_EQ(sound.Error, "");
+  EXPECT_NEAR(double(sound.FrameCount()) / sound.SampleRate, 8.0, 0.15);
+}
 
 }  // namespace
