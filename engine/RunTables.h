@@ -71,6 +71,7 @@ struct TOutputStreamState {
   // Audio: resampling and the samples waiting for a full encoder frame.
   int AudioResample = 0;
   SwrContext* AudioResampler = nullptr;
+  int ResamplerRate = 0, ResamplerChannels = 0;  // the chunks AudioResampler was made for
   // Interleaved signed 16-bit samples at the encoder's channel count (AV_SAMPLE_FMT_S16); made on
   // first use when the set-up has not made it.
   AVAudioFifo* SampleFifo = nullptr;

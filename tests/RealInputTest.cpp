@@ -365,3 +365,80 @@ TEST_F(RealInputTest, SoundGoingBackInTimeDoesNotMoveThePictures) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- Audio format changing mid-stream ------------------------------------------------------------
+
+struct TSoundFormat {
+  int Rate, Channels;
+};
+struct TSoundChangeCase {
+  const char* Name;
+  const char* File;
+  const char* Encoder;
+  std::vector<TSoundFormat> Seconds;  // the format of each second
+};
+void PrintTo(const TSoundChangeCase& c, std::ostream* out) { *out << c.Name; }
+
+class SoundChangeTest : public RealInputTest, public ::testing::WithParamInterface<TSoundChangeCase> {};
+
+// A broadcast switching between 2.0 and 5.1, and a stream switching rates: the output keeps one
+// rate and channel count, and every tenth of a second of it holds the tone (no gap, no
+// garbled stretch) for as long as the input lasts.
+TEST_P(SoundChangeTest, SoundFormatChangesKeepTheOutputContinuous) {
+  const TSoundChangeCase& c = GetParam();
+  const std::string source = Scratch(c.File);
+  {
+    TStreamWriter writer(source);
+    const int audio = writer.AddAudio(c.Encoder, c.Seconds[0].Rate, c.Seconds[0].Channels);
+    writer.Begin();
+    for (size_t second = 0; second < c.Seconds.size(); ++second) {
+      writer.ChangeSound(audio, c.Seconds[second].Rate, c.Seconds[second].Channels);
+      writer.WriteTone(audio, double(second), 1.0);
+    }
+    writer.Finish();
+  }
+  const std::string target = Scratch("out.wav");
+  ASSERT_EQ(Convert(source, {}, target, {}), "");
+  // The output keeps one format: the one the input's probe saw.
+  const TProbedFile in = ProbeFile(source);
+  ASSERT_EQ(in.Error, "");
+  const TDecodedAudio sound = DecodeAudioSamples(target);
+  ASSERT_EQ(sound.Error, "");
+  EXPECT_EQ(sound.SampleRate, in.Streams[0].SampleRate);
+  ASSERT_EQ(sound.Channels, in.Streams[0].Channels);
+  EXPECT_NEAR(double(sound.FrameCount()) / sound.SampleRate, double(c.Seconds.size()), 0.1);
+
+  // Each tenth of a second after the first holds 44 rises of the 440 Hz tone (counted from below
+  // -1000 to above 1000, so that the encoders' short fades at the switches do not count) and its level.
+  const int64_t window = sound.SampleRate / 10;
+  std::string failures;
+  for (int64_t start = window; start + window <= sound.FrameCount() - window; start += window) {
+    int rises = 0;
+    bool low = false;
+    double energy = 0;
+    for (int64_t i = start; i < start + window; ++i) {
+      const int value = sound.Samples[size_t(i * sound.Channels)];
+      if (value < -1000) low = true;
+      if (value > 1000 && low) {
+        ++rises;
+        low = false;
+      }
+      energy += double(value) * value;
+    }
+    const double level = std::sqrt(energy / double(window));
+    if (std::abs(rises - 44) > 2 || level < 5000)
+      failures += " @" + std::to_string(double(start) / sound.SampleRate) + "s: " + std::to_string(rises) +
+                  " rises, level " + std::to_string(int(level));
+  }
+  EXPECT_EQ(failures, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, SoundChangeTest,
+    ::testing::Values(TSoundChangeCase{"ac3_stereo_surround", "switch.ac3", "ac3", {{48000, 2}, {48000, 6}, {48000, 2}}},
+                      TSoundChangeCase{"ac3_rates", "rates.ac3", "ac3", {{48000, 2}, {32000, 2}, {48000, 2}}}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+}  // namespace
