@@ -157,7 +157,7 @@ class TCustomFFmpeg : public std::enable_shared_from_this<TCustomFFmpeg> {
                    int& frameSize);
   void OutputAudio(AVFormatContext* output, TOutputStreamState& ost, TInputStreamState& ist, const uint8_t* chunk,
                    int chunkSize);
-  void FlushVideoEncoder(AVFormatContext* output, TOutputStreamState& ost);
+  void FlushVideoEncoder(AVFormatContext* output, TOutputStreamState& ost, TInputStreamState& ist);
   void FlushAudioEncoder(AVFormatContext* output, TOutputStreamState& ost);
   void OutputSubtitle(AVFormatContext* output, TOutputStreamState& ost, TInputStreamState& ist,
                       AVSubtitle* subtitle, int64_t pts);
@@ -398,6 +398,13 @@ class TCustomFFmpeg : public std::enable_shared_from_this<TCustomFFmpeg> {
   void EmulateRate(TInputStreamState& ist);
   void CopyPacket(TTranscodeRun& run, TOutputStreamState& ost, TInputStreamState& ist, const AVPacket* packet);
   void FlushEncoders(TTranscodeRun& run, int position);
+  // Video output's steps: crop, scale and pad one input picture into the planes the encoder takes
+  // (false when it cannot be, logged); encode those planes as the next output picture.
+  bool ConvertPicture(TOutputStreamState& ost, TInputStreamState& ist, const AVFrame* picture, uint8_t* planes[4],
+                      int linesizes[4]);
+  int EncodePicture(AVFormatContext* output, TOutputStreamState& ost, const AVFrame* picture,
+                    uint8_t* const planes[4], const int linesizes[4]);
+  int64_t OutputEnd() const;
   std::atomic<bool> FPaused{false};
   std::mutex FPauseMutex;
   std::condition_variable FPauseChanged;

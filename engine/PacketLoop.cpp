@@ -199,6 +199,11 @@ int TCustomFFmpeg::ProcessInputPacket(TTranscodeRun& run, TInputStreamState& ist
   if (ist.NextPts == AV_NOPTS_VALUE) ist.NextPts = ist.Pts;
   if (packet && packet->dts != AV_NOPTS_VALUE)
     ist.Pts = ist.NextPts = av::av_rescale_q(packet->dts, ist.Stream->time_base, kMicroseconds);
+  // A stream whose packets' presentation and decoding times differ has reordered pictures with
+  // times of their own. Others (AVI has decoding times only, and a decoder that holds one picture
+  // labels it with the next packet's time) keep the packets' clock.
+  if (packet && packet->pts != AV_NOPTS_VALUE && packet->dts != AV_NOPTS_VALUE && packet->pts != packet->dts)
+    ist.PictureHasOwnTime = true;
 
   if (packet) {
     // Copied outputs take the packet as it came; a stream that is not decoded keeps its clock here.
@@ -257,7 +262,12 @@ int TCustomFFmpeg::ReceiveFrames(TTranscodeRun& run, TInputStreamState& ist, int
 
     int sampleBytes = 0;
     if (video) {
-      ist.NextPts += PictureDuration(FInputFiles[ist.FileIndex], ist, frame);
+      // Reordered pictures are timed by their own presentation times: the decoder gives them back
+      // after later packets, whose times say nothing about them (nor, with a variable rate, about
+      // their durations).
+      if (ist.PictureHasOwnTime && frame->best_effort_timestamp != AV_NOPTS_VALUE)
+        ist.Pts = av::av_rescale_q(frame->best_effort_timestamp, ist.Stream->time_base, kMicroseconds);
+      ist.NextPts = ist.Pts + PictureDuration(FInputFiles[ist.FileIndex], ist, frame);
     } else {
       sampleBytes = ConvertSamples(ist, frame);
       if (sampleBytes < 0) {
@@ -403,7 +413,7 @@ void TCustomFFmpeg::FlushEncoders(TTranscodeRun& run, int position) {
     AVFormatContext* output = FOutputFiles[ost.FileIndex];
     switch (OutputType(ost)) {
       case AVMEDIA_TYPE_VIDEO:
-        FlushVideoEncoder(output, ost);
+        FlushVideoEncoder(output, ost, run.InputStreams[position]);
         break;
       case AVMEDIA_TYPE_AUDIO:
         FlushAudioEncoder(output, ost);

@@ -33,6 +33,9 @@ struct TInputStreamState {
   int64_t NextPts = AV_NOPTS_VALUE;  // microseconds
   int64_t Pts = 0;                   // microseconds
   int IsStart = 1;
+  // The stream's pictures are reordered and timed by their own presentation times (not by the
+  // packets' clock), so the video output places them by those times.
+  bool PictureHasOwnTime = false;
 
   // Decoded audio is converted to interleaved signed 16-bit samples at the decoder's rate and
   // channel count; the converter is re-made when a frame's format, layout or rate changes.
@@ -77,6 +80,14 @@ struct TOutputStreamState {
   AVAudioFifo* SampleFifo = nullptr;
 
   FILE* PassLogFile = nullptr;  // open first-pass statistics file
+
+  // Video: the last input picture given to the output (a reference), whether it still waits to go
+  // out on its own time, and where it ends in encoder time-base units. Output pictures show the
+  // input picture of their time, so repeats over a gap show this one, and at the end it is shown
+  // for its own duration.
+  AVFrame* LastPicture = nullptr;
+  bool LastPicturePending = false;
+  double LastPictureEnd = 0;
 
   // What the encoder said about the last picture it produced (from the packet's quality side data).
   int LastQuality = 0;  // lambda; <= 0 when unknown

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -440,5 +441,77 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TSoundChangeCase{"ac3_stereo_surround", "switch.ac3", "ac3", {{48000, 2}, {48000, 6}, {48000, 2}}},
                       TSoundChangeCase{"ac3_rates", "rates.ac3", "ac3", {{48000, 2}, {32000, 2}, {48000, 2}}}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+}  // namespace
+
+namespace {
+
+// ---- Variable frame rate -------------------------------------------------------------------------
+
+// Luma PSNR between two decoded pictures of one size.
+double PicturePsnr(const AVFrame& a, const AVFrame& b) {
+  double error = 0;
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x) {
+      const double d = a.data[0][y * a.linesize[0] + x] - b.data[0][y * b.linesize[0] + x];
+      error += d * d;
+    }
+  error /= double(a.width) * a.height;
+  return error == 0 ? 100.0 : 10.0 * std::log10(255.0 * 255.0 / error);
+}
+
+struct TFrameFree {
+  void operator()(AVFrame* frame) const { av::av_frame_free(&frame); }
+};
+using TFramePtr = std::unique_ptr<AVFrame, TFrameFree>;
+
+// Every decoded picture of a file with its time in seconds, in presentation order.
+std::vector<std::pair<double, TFramePtr>> TimedPictures(const std::string& path) {
+  std::vector<std::pair<double, TFramePtr>> pictures;
+  DecodeVideoFrames(path, [&](const AVFrame& frame) {
+    TFramePtr copy(av::av_frame_alloc());
+    if (copy && av::av_frame_ref(copy.get(), &frame) >= 0)
+      pictures.emplace_back(frame.best_effort_timestamp * av_q2d(frame.time_base), std::move(copy));
+  });
+  std::stable_sort(pictures.begin(), pictures.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  return pictures;
+}
+
+// A recording at 30, then 10, then 60 pictures per second, with reordered (B) pictures: the output
+// runs at a rate that keeps the fast part, and each of its pictures is the input picture shown at
+// its time, at the encoder's quality.
+TEST_F(RealInputTest, VariableFrameRatePicturesAreOnTime) {
+  const std::string source = Scratch("vfr.mp4");
+  {
+    TStreamWriter writer(source);
+    const int video = writer.AddVideo("libx264", 160, 120, AVRational{1, 60});
+    writer.Begin();
+    int index = 0;
+    for (int i = 0; i < 30; ++i) writer.WritePicture(video, index++, 2 * i);
+    for (int i = 0; i < 10; ++i) writer.WritePicture(video, index++, 60 + 6 * i);
+    for (int i = 0; i < 60; ++i) writer.WritePicture(video, index++, 120 + i);
+    writer.Finish();
+  }
+  const std::string target = Scratch("out.avi");
+  ASSERT_EQ(Convert(source, {}, target, {{"qscale", "2"}}), "");
+
+  const auto input = TimedPictures(source), output = TimedPictures(target);
+  ASSERT_EQ(input.size(), 100u);
+  EXPECT_GE(output.size(), 178u);  // three seconds at 60 per second
+  std::string failures;
+  size_t used = 0;
+  std::vector<bool> shown(input.size());
+  for (const auto& [time, picture] : output) {
+    // The last input picture whose time is at most this picture's (1 ms of leeway).
+    size_t match = 0;
+    while (match + 1 < input.size() && input[match + 1].first <= time + 0.001) ++match;
+    shown[match] = true;
+    const double psnr = PicturePsnr(*input[match].second, *picture);
+    if (psnr < 30) failures += " " + std::to_string(time) + "s: " + std::to_string(psnr) + " dB";
+  }
+  for (bool wasShown : shown) used += wasShown;
+  EXPECT_EQ(failures, "");
+  EXPECT_EQ(used, input.size());  // no input picture is dropped
+}
 
 }  // namespace
