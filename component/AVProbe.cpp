@@ -101,7 +101,8 @@ void TAVProbe::RecountStreams() {
     };
     switch (FInput->streams[i]->codecpar->codec_type) {
       case AVMEDIA_TYPE_VIDEO:
-        count(FVideoStreamCount, FFirstVideoStream);
+        // Cover art makes no file a video.
+        if (!IsCoverArt(FInput->streams[i])) count(FVideoStreamCount, FFirstVideoStream);
         break;
       case AVMEDIA_TYPE_AUDIO:
         count(FAudioStreamCount, FFirstAudioStream);

@@ -22,26 +22,46 @@ void LayoutOf(const AVCodecContext* context, AVChannelLayout* layout) {
     av::av_channel_layout_default(layout, context->ch_layout.nb_channels);
 }
 
-SwrContext* CreateResampler(const AVCodecContext* enc, const AVCodecContext* dec) {
-  AVChannelLayout in{}, out{};
-  LayoutOf(dec, &in);
+// The layout and rate of the chunks the source gives now: those of its last decoded frame (a
+// broadcast switches between 2.0 and 5.1, a stream between rates), else its decoder's.
+struct TChunkFormat {
+  AVChannelLayout Layout{};
+  int Rate = 0;
+  explicit TChunkFormat(const TInputStreamState& ist) {
+    if (ist.ConverterRate > 0 && ist.ConverterLayout.nb_channels > 0) {
+      if (ist.ConverterLayout.order != AV_CHANNEL_ORDER_UNSPEC)
+        av::av_channel_layout_copy(&Layout, &ist.ConverterLayout);
+      else
+        av::av_channel_layout_default(&Layout, ist.ConverterLayout.nb_channels);
+      Rate = ist.ConverterRate;
+    } else {
+      LayoutOf(ist.Dec, &Layout);
+      Rate = ist.Dec->sample_rate;
+    }
+  }
+  ~TChunkFormat() { av::av_channel_layout_uninit(&Layout); }
+  TChunkFormat(const TChunkFormat&) = delete;
+  TChunkFormat& operator=(const TChunkFormat&) = delete;
+};
+
+SwrContext* CreateResampler(const AVCodecContext* enc, TChunkFormat& source) {
+  AVChannelLayout out{};
+  AVChannelLayout& in = source.Layout;
   LayoutOf(enc, &out);
   SwrContext* resampler = nullptr;
   int result = av::swr_alloc_set_opts2(&resampler, &out, AV_SAMPLE_FMT_S16, enc->sample_rate, &in,
-                                       AV_SAMPLE_FMT_S16, dec->sample_rate, 0, nullptr);
+                                       AV_SAMPLE_FMT_S16, source.Rate, 0, nullptr);
   // Mono is copied to both channels of a stereo output, as it was recorded (the library's own
   // upmix would lower it by 3 dB).
   static const double kMonoToStereo[2] = {1.0, 1.0};
   if (result >= 0 && in.nb_channels == 1 && out.nb_channels == 2)
     result = av::swr_set_matrix(resampler, kMonoToStereo, 1);
   if (result >= 0) result = av::swr_init(resampler);
-  av::av_channel_layout_uninit(&in);
   av::av_channel_layout_uninit(&out);
   if (result < 0) {
     av::swr_free(&resampler);
-    throw FFMpegException(Format("Can not resample %d channels @ %d Hz to %d channels @ %d Hz",
-                                 dec->ch_layout.nb_channels, dec->sample_rate, enc->ch_layout.nb_channels,
-                                 enc->sample_rate));
+    throw FFMpegException(Format("Can not resample %d channels @ %d Hz to %d channels @ %d Hz", in.nb_channels,
+                                 source.Rate, enc->ch_layout.nb_channels, enc->sample_rate));
   }
   return resampler;
 }
@@ -126,9 +146,9 @@ int Resample(TCustomFFmpeg& engine, TOutputStreamState& ost, const uint8_t* chun
 void TCustomFFmpeg::OutputAudio(AVFormatContext* output, TOutputStreamState& ost, TInputStreamState& ist,
                                 const uint8_t* chunk, int chunkSize) {
   AVCodecContext* enc = ost.Enc;
-  const AVCodecContext* dec = ist.Dec;
-  const int encChannels = enc->ch_layout.nb_channels, decChannels = dec->ch_layout.nb_channels;
-  const int encRate = enc->sample_rate, decRate = dec->sample_rate;
+  TChunkFormat source(ist);
+  const int encChannels = enc->ch_layout.nb_channels, decChannels = source.Layout.nb_channels;
+  const int encRate = enc->sample_rate, decRate = source.Rate;
   if (encChannels <= 0 || decChannels <= 0 || encRate <= 0 || decRate <= 0 || !chunk) return;
   const int inFrameBytes = 2 * decChannels;
   chunkSize -= chunkSize % inFrameBytes;
@@ -136,8 +156,19 @@ void TCustomFFmpeg::OutputAudio(AVFormatContext* output, TOutputStreamState& ost
 
   if (!ost.SampleFifo) ost.SampleFifo = av::av_audio_fifo_alloc(AV_SAMPLE_FMT_S16, encChannels, 1024);
   if (!ost.SampleFifo) return;
-  if (encChannels != decChannels) ost.AudioResample = 1;
-  if (ost.AudioResample && !ost.AudioResampler) ost.AudioResampler = CreateResampler(enc, dec);
+  // A source whose channels or rate change gets a new resampler; what the old one still holds goes
+  // out first, so the output runs on without a gap.
+  if (ost.AudioResampler && (decChannels != ost.ResamplerChannels || decRate != ost.ResamplerRate)) {
+    for (int samples; (samples = Resample(*this, ost, nullptr, 0)) > 0;)
+      EncodeSamples(*this, output, ost, FAudioBuf, samples);
+    av::swr_free(&ost.AudioResampler);
+  }
+  if (encChannels != decChannels || encRate != decRate) ost.AudioResample = 1;
+  if (ost.AudioResample && !ost.AudioResampler) {
+    ost.AudioResampler = CreateResampler(enc, source);
+    ost.ResamplerChannels = decChannels;
+    ost.ResamplerRate = decRate;
+  }
 
   // Sync: place the chunk on the output timeline.
   const TInputStreamState& sync = ost.SyncSource ? *ost.SyncSource : ist;

@@ -73,6 +73,7 @@ void ReleaseEncoderWork(TOutputStreamState& ost) {
   av::av_buffer_pool_uninit(&ost.PicturePool);
   av::av_frame_free(&ost.AudioFrame);
   ost.AudioFrameCapacity = 0;
+  av::av_frame_free(&ost.LastPicture);
 }
 
 void TCustomFFmpeg::FreeEncodeBuffers() {

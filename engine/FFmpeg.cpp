@@ -29,6 +29,7 @@ void TCustomFFmpeg::ResetOptions() {
   FMetaDataMapCount = 0;
   FInputFormat = nullptr;
   FOutputFormat = nullptr;
+  FDemuxerSettingsGiven = 0;
 
   FFrameWidth = 0;
   FFrameHeight = 0;

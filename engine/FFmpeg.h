@@ -44,6 +44,12 @@ enum THookAction { haContinue, haIgnore, haStop };
 // Priority of a job's worker thread.
 enum TConvertPriority { tpIdle, tpLowest, tpLower, tpNormal };
 
+// Cover art (an attached picture, such as the JPEG of an MP3) is a video stream of one picture
+// that belongs to the sound: it is no video source and gives the input no picture properties.
+inline bool IsCoverArt(const AVStream* stream) { return (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0; }
+
+enum TDemuxerSetting : unsigned { dsSampleRate = 1, dsChannels = 2, dsFrameRate = 4, dsFrameSize = 8, dsPixelFormat = 16 };
+
 struct TStreamMap {
   int FileIndex = 0;
   int StreamIndex = 0;
@@ -145,7 +151,7 @@ class TCustomFFmpeg : public std::enable_shared_from_this<TCustomFFmpeg> {
                    int& frameSize);
   void OutputAudio(AVFormatContext* output, TOutputStreamState& ost, TInputStreamState& ist, const uint8_t* chunk,
                    int chunkSize);
-  void FlushVideoEncoder(AVFormatContext* output, TOutputStreamState& ost);
+  void FlushVideoEncoder(AVFormatContext* output, TOutputStreamState& ost, TInputStreamState& ist);
   void FlushAudioEncoder(AVFormatContext* output, TOutputStreamState& ost);
   void OutputSubtitle(AVFormatContext* output, TOutputStreamState& ost, TInputStreamState& ist,
                       AVSubtitle* subtitle, int64_t pts);
@@ -192,6 +198,10 @@ class TCustomFFmpeg : public std::enable_shared_from_this<TCustomFFmpeg> {
   int FMetaDataMapCount = 0;
   const AVInputFormat* FInputFormat = nullptr;
   const AVOutputFormat* FOutputFormat = nullptr;
+  // The demuxer settings ("ar", "ac", "r", "s", "pix_fmt", TDemuxerSetting bits) given as options
+  // since the last file was opened: only those reach the next input's demuxer, never a default or a
+  // value learnt from an earlier input (a raw 8000 Hz file must not be read at 44100 Hz).
+  unsigned FDemuxerSettingsGiven = 0;
 
   // ---- Picture ------------------------------------------------------------------------------------
   int FFrameWidth = 0;
@@ -368,11 +378,15 @@ class TCustomFFmpeg : public std::enable_shared_from_this<TCustomFFmpeg> {
  private:
   // Stages of a run (transcode set-up, packet loop).
   void BuildRunTables(TTranscodeRun& run);
+  // The initial TsOffset of an input stream: a stream whose first timestamp lies further after the input's
+  // start than a timestamp jump may ("dts_delta_threshold") is moved to the input's start.
+  int64_t StreamStartOffset(const AVFormatContext* input, const AVStream* stream) const;
   int FindProgramStream(TTranscodeRun& run, AVMediaType type);
   void SelectSources(TTranscodeRun& run);
   void PrepareCodecs(TTranscodeRun& run);
   void PrepareStreamCopy(TOutputStreamState& ost, TInputStreamState& ist);
   void PrepareEncoding(TOutputStreamState& ost, TInputStreamState& ist);
+  const char* SetUpPictureConversion(TOutputStreamState& ost, int width, int height, int format);
   AVCodecContext* DecoderContext(TInputStreamState& ist);
   std::string PassLogFileName(int position) const;
   void OpenPassLogFile(TOutputStreamState& ost, int position);
@@ -406,6 +420,13 @@ class TCustomFFmpeg : public std::enable_shared_from_this<TCustomFFmpeg> {
   AVBufferRef* TakeWorkBuffer(int size);
   void RunCustomHook(uint8_t* work[4], int workLinesize[4], AVPixelFormat format, int width, int height, int64_t pts);
   void StopHooking();
+  // Video output's steps: crop, scale and pad one input picture into the planes the encoder takes
+  // (false when it cannot be, logged); encode those planes as the next output picture.
+  bool ConvertPicture(TOutputStreamState& ost, TInputStreamState& ist, const AVFrame* picture, uint8_t* planes[4],
+                      int linesizes[4]);
+  int EncodePicture(AVFormatContext* output, TOutputStreamState& ost, const AVFrame* picture,
+                    uint8_t* const planes[4], const int linesizes[4]);
+  int64_t OutputEnd() const;
   std::atomic<bool> FPaused{false};
   std::mutex FPauseMutex;
   std::condition_variable FPauseChanged;

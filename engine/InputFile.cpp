@@ -7,29 +7,32 @@
 #include "CodecNames.h"
 #include "FFmpeg.h"
 #include "Format.h"
+#include "FrameRates.h"
 #include "OpenErrors.h"
 #include "TextConversions.h"
 
 namespace {
 // The demuxer settings the engine's option values stand for, as open options of the library.
-// Only values that were given go in: a demuxer that knows the key would reject "0x0" or "0/0".
+// Only values the options gave go in: a demuxer that knows the key would take a default or an
+// earlier input's value over what its file says, and would reject "0x0" or "0/0".
 AVDictionary* DemuxerOptions(const TCustomFFmpeg& engine) {
   AVDictionary* options = nullptr;
-  if (engine.FAudioSampleRate > 0)
+  const auto given = [&engine](TDemuxerSetting setting) { return (engine.FDemuxerSettingsGiven & setting) != 0; };
+  if (given(dsSampleRate) && engine.FAudioSampleRate > 0)
     av::av_dict_set(&options, "sample_rate", std::to_string(engine.FAudioSampleRate).c_str(), 0);
-  if (engine.FAudioChannels > 0) {
+  if (given(dsChannels) && engine.FAudioChannels > 0) {
     AVChannelLayout layout{};
     av::av_channel_layout_default(&layout, engine.FAudioChannels);
     char text[64] = {};
     if (av::av_channel_layout_describe(&layout, text, sizeof text) > 0) av::av_dict_set(&options, "ch_layout", text, 0);
     av::av_channel_layout_uninit(&layout);
   }
-  if (engine.FFrameRate.Num > 0 && engine.FFrameRate.Den > 0)
+  if (given(dsFrameRate) && engine.FFrameRate.Num > 0 && engine.FFrameRate.Den > 0)
     av::av_dict_set(&options, "framerate", Format("%d/%d", engine.FFrameRate.Num, engine.FFrameRate.Den).c_str(), 0);
   const int width = engine.FFrameWidth + engine.FPadLeft + engine.FPadRight;
   const int height = engine.FFrameHeight + engine.FPadTop + engine.FPadBottom;
-  if (width > 0 && height > 0) av::av_dict_set(&options, "video_size", Format("%dx%d", width, height).c_str(), 0);
-  if (engine.FFramePixFmt != AV_PIX_FMT_NONE) {
+  if (given(dsFrameSize) && width > 0 && height > 0) av::av_dict_set(&options, "video_size", Format("%dx%d", width, height).c_str(), 0);
+  if (given(dsPixelFormat) && engine.FFramePixFmt != AV_PIX_FMT_NONE) {
     if (const char* name = av::av_get_pix_fmt_name(static_cast<AVPixelFormat>(engine.FFramePixFmt)))
       av::av_dict_set(&options, "pixel_format", name, 0);
   }
@@ -86,6 +89,7 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& fileName) {
       Engine.FOutputFormat = nullptr;
       Engine.FVideoChannel = 0;
       Engine.FRateEmulation = 0;
+      Engine.FDemuxerSettingsGiven = 0;
       Engine.FVideoCodecName.clear();
       Engine.FAudioCodecName.clear();
       Engine.FSubtitleCodecName.clear();
@@ -158,14 +162,6 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& fileName) {
     return false;
   }
 
-  int64_t timestamp = FStartTime;
-  if (context->start_time != AV_NOPTS_VALUE) timestamp += context->start_time;
-  if (FStartTime != 0) {
-    // A failed seek leaves the input at its start, which is not reported.
-    av::av_seek_frame(context, -1, timestamp, AVSEEK_FLAG_BACKWARD);
-    FStartTime = 0;
-  }
-
   for (unsigned i = 0; i < context->nb_streams; ++i) {
     AVStream* stream = context->streams[i];
     const AVCodecParameters* parameters = stream->codecpar;
@@ -185,7 +181,7 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& fileName) {
     codec->pkt_timebase = stream->time_base;
     codec->thread_count = FThreadCount;
 
-    switch (type) {
+    switch (IsCoverArt(stream) ? AVMEDIA_TYPE_ATTACHMENT : type) {
       case AVMEDIA_TYPE_VIDEO: {
         CopyGenericOptions(codec, FCodecOptionContexts[AVMEDIA_TYPE_VIDEO],
                            AV_OPT_FLAG_VIDEO_PARAM | AV_OPT_FLAG_DECODING_PARAM);
@@ -204,7 +200,8 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& fileName) {
         // RealMedia video decoders report no pixel format before decoding; .rmvb files are 4:2:0.
         if (codec->pix_fmt == AV_PIX_FMT_NONE && HasExtension(fileName, ".rmvb")) codec->pix_fmt = AV_PIX_FMT_YUV420P;
         FFramePixFmt = codec->pix_fmt;
-        FFrameRate = TRational{stream->r_frame_rate.num, stream->r_frame_rate.den};
+        const AVRational rate = EstimateFrameRate(context, stream);
+        FFrameRate = TRational{rate.num, rate.den};
         if (FVideoDisabled)
           stream->discard = AVDISCARD_ALL;
         else if (FVideoDiscard != 0)
@@ -222,9 +219,18 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& fileName) {
       case AVMEDIA_TYPE_SUBTITLE:
         if (FSubtitleDisabled) stream->discard = AVDISCARD_ALL;
         break;
-      default:  // data, attachment, unknown
+      default:  // data, attachment, cover art, unknown
         break;
     }
+  }
+
+  // After the streams: estimating a frame rate may read ahead and seek back to the start.
+  int64_t timestamp = FStartTime;
+  if (context->start_time != AV_NOPTS_VALUE) timestamp += context->start_time;
+  if (FStartTime != 0) {
+    // A failed seek leaves the input at its start, which is not reported.
+    av::av_seek_frame(context, -1, timestamp, AVSEEK_FLAG_BACKWARD);
+    FStartTime = 0;
   }
 
   if (context->duration != AV_NOPTS_VALUE && context->duration / 1000 > FTotalDuration)

@@ -566,6 +566,10 @@ void TCustomFFmpeg::SetOption(const std::string& name, const std::string& value)
       row->Handler(*this, name, value);
       break;
   }
+  static const std::pair<const char*, TDemuxerSetting> kDemuxerSettings[] = {
+      {"ar", dsSampleRate}, {"ac", dsChannels}, {"r", dsFrameRate}, {"s", dsFrameSize}, {"pix_fmt", dsPixelFormat}};
+  for (const auto& [settingName, bit] : kDemuxerSettings)
+    if (name == settingName) FDemuxerSettingsGiven |= bit;
 }
 
 void TCustomFFmpeg::SetRecordingTime(int64_t microseconds) {

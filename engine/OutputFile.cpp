@@ -15,6 +15,7 @@
 #include "CodecNames.h"
 #include "FFmpeg.h"
 #include "Format.h"
+#include "FrameRates.h"
 #include "OpenErrors.h"
 
 namespace {
@@ -223,6 +224,8 @@ void TCustomFFmpeg::NewVideoStream(AVFormatContext* output) {
     AVRational rate = FFrameRate.Num != 0 ? AVRational{FFrameRate.Num, FFrameRate.Den} : AVRational{25, 1};
     if (encoder && encoder->supported_framerates)
       rate = ClosestFrameRate(rate, encoder->supported_framerates, UsableFrameRateCount(encoder, codec));
+    else
+      rate = FitFrameRate(rate);
     codec->time_base = AVRational{rate.den, rate.num};
     codec->framerate = rate;
 
@@ -330,7 +333,7 @@ void TCustomFFmpeg::CheckInputStreamKinds(bool& hasVideo, bool& hasAudio, bool& 
     const AVFormatContext* input = FInputFiles[i];
     for (unsigned k = 0; k < input->nb_streams; ++k) {
       switch (input->streams[k]->codecpar->codec_type) {
-        case AVMEDIA_TYPE_VIDEO: hasVideo = true; break;
+        case AVMEDIA_TYPE_VIDEO: hasVideo |= !IsCoverArt(input->streams[k]); break;
         case AVMEDIA_TYPE_AUDIO: hasAudio = true; break;
         case AVMEDIA_TYPE_SUBTITLE: hasSubtitle = true; break;
         case AVMEDIA_TYPE_UNKNOWN:
@@ -399,6 +402,7 @@ bool TCustomFFmpeg::OpenOutputFile(const std::string& fileName) {
     ~TConsumeFormats() {
       Engine.FOutputFormat = nullptr;
       Engine.FInputFormat = nullptr;
+      Engine.FDemuxerSettingsGiven = 0;
     }
   } consume{*this};
   const char* name = fileName.c_str();

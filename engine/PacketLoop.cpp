@@ -115,10 +115,13 @@ void TCustomFFmpeg::RunPacketLoop(TTranscodeRun& run) {
 
     const int index = packet->stream_index;
     const int position = file.FirstStream + index;
-    if (index < file.StreamCount && !run.InputStreams[position].Discard) {
+    // Empty packets (thousands of them in some Ogg files) hold nothing to decode or copy, and their
+    // timestamps, which may go back, say nothing about the stream's clock.
+    if (index < file.StreamCount && !run.InputStreams[position].Discard && packet->size > 0) {
       TInputStreamState& ist = run.InputStreams[position];
       const AVRational timeBase = ist.Stream->time_base;
-      const int64_t offset = av::av_rescale_q(FInputTsOffsets[ist.FileIndex], kMicroseconds, timeBase);
+      const int64_t offset =
+          av::av_rescale_q(FInputTsOffsets[ist.FileIndex] + ist.TsOffset, kMicroseconds, timeBase);
       if (packet->dts != AV_NOPTS_VALUE) packet->dts += offset;
       if (packet->pts != AV_NOPTS_VALUE) packet->pts += offset;
       const double scale = index < MAX_STREAMS ? FInputTsScales[chosen][index] : 0.0;
@@ -135,7 +138,11 @@ void TCustomFFmpeg::RunPacketLoop(TTranscodeRun& run) {
         const int64_t packetDts = av::av_rescale_q(packet->dts, timeBase, kMicroseconds);
         const int64_t delta = packetDts - ist.NextPts;
         if (std::llabs(delta) > FDtsDeltaThreshold * 1000000.0 || packetDts + 1 < ist.Pts) {
+          // The jump is this stream's: the file's other streams keep their place (sound going back
+          // in time must not push the pictures ahead). Those that jump too are repaired in turn.
           FInputTsOffsets[ist.FileIndex] -= delta;
+          for (int k = 0; k < file.StreamCount; ++k)
+            if (file.FirstStream + k != position) run.InputStreams[file.FirstStream + k].TsOffset += delta;
           if (FVerbose > 2)
             LogF(1, "timestamp discontinuity %lld, new offset= %lld", static_cast<long long>(delta),
                  static_cast<long long>(FInputTsOffsets[ist.FileIndex]));
@@ -192,10 +199,11 @@ int TCustomFFmpeg::ProcessInputPacket(TTranscodeRun& run, TInputStreamState& ist
   if (ist.NextPts == AV_NOPTS_VALUE) ist.NextPts = ist.Pts;
   if (packet && packet->dts != AV_NOPTS_VALUE)
     ist.Pts = ist.NextPts = av::av_rescale_q(packet->dts, ist.Stream->time_base, kMicroseconds);
-
-  // Some demuxers deliver empty packets (thousands of them in some Ogg files): there is nothing in
-  // them to decode or to copy.
-  if (packet && packet->size == 0) return 0;
+  // A stream whose packets' presentation and decoding times differ has reordered pictures with
+  // times of their own. Others (AVI has decoding times only, and a decoder that holds one picture
+  // labels it with the next packet's time) keep the packets' clock.
+  if (packet && packet->pts != AV_NOPTS_VALUE && packet->dts != AV_NOPTS_VALUE && packet->pts != packet->dts)
+    ist.PictureHasOwnTime = true;
 
   if (packet) {
     // Copied outputs take the packet as it came; a stream that is not decoded keeps its clock here.
@@ -254,7 +262,12 @@ int TCustomFFmpeg::ReceiveFrames(TTranscodeRun& run, TInputStreamState& ist, int
 
     int sampleBytes = 0;
     if (video) {
-      ist.NextPts += PictureDuration(FInputFiles[ist.FileIndex], ist, frame);
+      // Reordered pictures are timed by their own presentation times: the decoder gives them back
+      // after later packets, whose times say nothing about them (nor, with a variable rate, about
+      // their durations).
+      if (ist.PictureHasOwnTime && frame->best_effort_timestamp != AV_NOPTS_VALUE)
+        ist.Pts = av::av_rescale_q(frame->best_effort_timestamp, ist.Stream->time_base, kMicroseconds);
+      ist.NextPts = ist.Pts + PictureDuration(FInputFiles[ist.FileIndex], ist, frame);
       PreprocessPicture(ist, frame);
     } else {
       sampleBytes = ConvertSamples(ist, frame);
@@ -401,7 +414,7 @@ void TCustomFFmpeg::FlushEncoders(TTranscodeRun& run, int position) {
     AVFormatContext* output = FOutputFiles[ost.FileIndex];
     switch (OutputType(ost)) {
       case AVMEDIA_TYPE_VIDEO:
-        FlushVideoEncoder(output, ost);
+        FlushVideoEncoder(output, ost, run.InputStreams[position]);
         break;
       case AVMEDIA_TYPE_AUDIO:
         FlushAudioEncoder(output, ost);

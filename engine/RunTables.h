@@ -26,9 +26,16 @@ struct TInputStreamState {
   int RateEmulation = 0;
   int64_t RateEmuStart = 0;
   int RateEmuFrames = 0;
+  // Microseconds added to this stream's timestamps on top of its file's offset: a stream that starts
+  // far from the input's start (a recording whose video begins an hour after its sound) is moved to
+  // it, and a stream keeps its place when another stream of its file jumps.
+  int64_t TsOffset = 0;
   int64_t NextPts = AV_NOPTS_VALUE;  // microseconds
   int64_t Pts = 0;                   // microseconds
   int IsStart = 1;
+  // The stream's pictures are reordered and timed by their own presentation times (not by the
+  // packets' clock), so the video output places them by those times.
+  bool PictureHasOwnTime = false;
 
   // Decoded audio is converted to interleaved signed 16-bit samples at the decoder's rate and
   // channel count; the converter is re-made when a frame's format, layout or rate changes.
@@ -56,6 +63,9 @@ struct TOutputStreamState {
   AVFrame* ResamplePicture = nullptr;
   SwsContext* ScaleContext = nullptr;
   int ResampleHeight = 0;
+  // The decoded pictures the conversion is set up for; a picture of another size or pixel format
+  // sets it up again (TV recordings and video calls change both mid-stream).
+  int PictureWidth = 0, PictureHeight = 0, PictureFormat = -1;
   int VideoCrop = 0;
   int CropTopBand = 0, CropLeftBand = 0;
   int VideoPad = 0;
@@ -64,11 +74,20 @@ struct TOutputStreamState {
   // Audio: resampling and the samples waiting for a full encoder frame.
   int AudioResample = 0;
   SwrContext* AudioResampler = nullptr;
+  int ResamplerRate = 0, ResamplerChannels = 0;  // the chunks AudioResampler was made for
   // Interleaved signed 16-bit samples at the encoder's channel count (AV_SAMPLE_FMT_S16); made on
   // first use when the set-up has not made it.
   AVAudioFifo* SampleFifo = nullptr;
 
   FILE* PassLogFile = nullptr;  // open first-pass statistics file
+
+  // Video: the last input picture given to the output (a reference), whether it still waits to go
+  // out on its own time, and where it ends in encoder time-base units. Output pictures show the
+  // input picture of their time, so repeats over a gap show this one, and at the end it is shown
+  // for its own duration.
+  AVFrame* LastPicture = nullptr;
+  bool LastPicturePending = false;
+  double LastPictureEnd = 0;
 
   // What the encoder said about the last picture it produced (from the packet's quality side data).
   int LastQuality = 0;  // lambda; <= 0 when unknown

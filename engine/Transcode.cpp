@@ -18,6 +18,9 @@ namespace {
 
 AVMediaType InputType(const TInputStreamState& ist) { return ist.Stream->codecpar->codec_type; }
 
+// Whether an input stream may feed an output stream of this type when no map names it.
+bool CanFeed(const TInputStreamState& ist, AVMediaType type) { return InputType(ist) == type && !IsCoverArt(ist.Stream); }
+
 // A copied input tag is kept only where the output muxer reads it as the same codec.
 bool KeepsCodecTag(const AVOutputFormat* format, AVCodecID id, unsigned int tag) {
   const AVCodecTag* const* tags = format->codec_tag;
@@ -49,6 +52,13 @@ std::string Trimmed(const char* text) {
 }
 
 }  // namespace
+
+int64_t TCustomFFmpeg::StreamStartOffset(const AVFormatContext* input, const AVStream* stream) const {
+  if (FCopyTimestamps || input->start_time == AV_NOPTS_VALUE || stream->start_time == AV_NOPTS_VALUE) return 0;
+  const int64_t late = av::av_rescale_q(stream->start_time, stream->time_base, AVRational{1, AV_TIME_BASE}) -
+                       input->start_time;
+  return late > FDtsDeltaThreshold * 1e6 ? -late : 0;
+}
 
 AVMediaType OutputType(const TOutputStreamState& ost) {
   const AVMediaType type = ost.Stream->codecpar->codec_type;
@@ -106,6 +116,7 @@ void TCustomFFmpeg::BuildRunTables(TTranscodeRun& run) {
       ist.Stream = input->streams[k];
       ist.Dec = k < static_cast<int>(FInputCodecs[i].size()) ? FInputCodecs[i][k] : nullptr;
       // Discard, the clocks (Pts, NextPts, IsStart) and RateEmuFrames start at their defaults.
+      ist.TsOffset = StreamStartOffset(input, ist.Stream);
       ist.RateEmulation = FInputRateEmulation[i] && ist.Stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
       if (ist.RateEmulation) ist.RateEmuStart = av::av_gettime_relative();
     }
@@ -155,7 +166,7 @@ int TCustomFFmpeg::FindProgramStream(TTranscodeRun& run, AVMediaType type) {
         if (stream >= file.StreamCount) continue;
         const int candidate = file.FirstStream + stream;
         const TInputStreamState& ist = run.InputStreams[candidate];
-        if (ist.Discard && InputType(ist) == type) return candidate;
+        if (ist.Discard && CanFeed(ist, type)) return candidate;
       }
     }
   }
@@ -182,10 +193,10 @@ void TCustomFFmpeg::SelectSources(TTranscodeRun& run) {
         source = FindProgramStream(run, type);
       } else {
         for (int k = 0; k < inputStreams && source < 0; ++k)
-          if (run.InputStreams[k].Discard && InputType(run.InputStreams[k]) == type) source = k;
+          if (run.InputStreams[k].Discard && CanFeed(run.InputStreams[k], type)) source = k;
         // Several outputs of one type may share the last input stream of that type.
         for (int k = inputStreams - 1; k >= 0 && source < 0; --k)
-          if (InputType(run.InputStreams[k]) == type) source = k;
+          if (CanFeed(run.InputStreams[k], type)) source = k;
       }
       if (source < 0) {
         av::av_dump_format(output, ost.FileIndex, output->url, 1);
@@ -300,10 +311,6 @@ void TCustomFFmpeg::PrepareEncoding(TOutputStreamState& ost, TInputStreamState& 
     case AVMEDIA_TYPE_VIDEO: {
       ost.VideoCrop = (FCropTop + FCropBottom + FCropLeft + FCropRight) != 0;
       ost.VideoPad = (FPadTop + FPadBottom + FPadLeft + FPadRight) != 0;
-      const int sourceWidth = dec->width - (FCropLeft + FCropRight);
-      const int sourceHeight = dec->height - (FCropTop + FCropBottom);
-      ost.VideoResample = enc->width != sourceWidth + (FPadLeft + FPadRight) ||
-                          enc->height != sourceHeight + (FPadTop + FPadBottom) || enc->pix_fmt != dec->pix_fmt;
       if (ost.VideoCrop) {
         ost.CropTopBand = FCropTop;
         ost.CropLeftBand = FCropLeft;
@@ -313,25 +320,11 @@ void TCustomFFmpeg::PrepareEncoding(TOutputStreamState& ost, TInputStreamState& 
         ost.PadBottomBand = FPadBottom;
         ost.PadLeftBand = FPadLeft;
         ost.PadRightBand = FPadRight;
-        if (!ost.VideoResample) {
-          ost.ResamplePicture = AllocPicture(enc->pix_fmt, enc->width, enc->height);
-          if (!ost.ResamplePicture) Fail("avpicture_alloc fail");
-        }
       }
-      if (ost.VideoResample) {
-        ost.ResamplePicture = AllocPicture(enc->pix_fmt, enc->width, enc->height);
-        if (!ost.ResamplePicture) Fail("Cannot allocate temp picture, check pix fmt");
-        int64_t flags = FSwsFlags;
-        if (FScaleOptionContext && av::av_opt_get_int(FScaleOptionContext, "sws_flags", 0, &flags) >= 0)
-          FSwsFlags = static_cast<int>(flags);
-        const int targetWidth = enc->width - (FPadLeft + FPadRight);
-        const int targetHeight = enc->height - (FPadTop + FPadBottom);
-        if (sourceWidth > 0 && sourceHeight > 0 && targetWidth > 0 && targetHeight > 0)
-          ost.ScaleContext = av::sws_getContext(sourceWidth, sourceHeight, dec->pix_fmt, targetWidth, targetHeight,
-                                                enc->pix_fmt, FSwsFlags, nullptr, nullptr, nullptr);
-        if (!ost.ScaleContext) Fail("Cannot get resampling context");
-        ost.ResampleHeight = sourceHeight;
-      }
+      int64_t flags = FSwsFlags;
+      if (FScaleOptionContext && av::av_opt_get_int(FScaleOptionContext, "sws_flags", 0, &flags) >= 0)
+        FSwsFlags = static_cast<int>(flags);
+      if (const char* failure = SetUpPictureConversion(ost, dec->width, dec->height, dec->pix_fmt)) Fail(failure);
       if (enc->time_base.num <= 0 || enc->time_base.den <= 0) enc->time_base = AVRational{1, 25};
       break;
     }
@@ -343,6 +336,34 @@ void TCustomFFmpeg::PrepareEncoding(TOutputStreamState& ost, TInputStreamState& 
   }
   ost.EncodingNeeded = 1;
   ist.DecodingNeeded = 1;
+}
+
+// Sets up crop, scale and pad for decoded pictures of this size and pixel format: the scaler when the
+// cropped and padded picture is not already the encoder's, and the picture it writes into.
+const char* TCustomFFmpeg::SetUpPictureConversion(TOutputStreamState& ost, int width, int height, int format) {
+  const AVCodecContext* enc = ost.Enc;
+  const int sourceWidth = width - (FCropLeft + FCropRight);
+  const int sourceHeight = height - (FCropTop + FCropBottom);
+  ost.VideoResample = enc->width != sourceWidth + (FPadLeft + FPadRight) ||
+                      enc->height != sourceHeight + (FPadTop + FPadBottom) || enc->pix_fmt != format;
+  ost.PictureWidth = width;
+  ost.PictureHeight = height;
+  ost.PictureFormat = format;
+  if ((ost.VideoPad || ost.VideoResample) && !ost.ResamplePicture) {
+    ost.ResamplePicture = AllocPicture(enc->pix_fmt, enc->width, enc->height);
+    if (!ost.ResamplePicture) return ost.VideoResample ? "Cannot allocate temp picture, check pix fmt" : "avpicture_alloc fail";
+  }
+  if (!ost.VideoResample) return nullptr;
+  const int targetWidth = enc->width - (FPadLeft + FPadRight);
+  const int targetHeight = enc->height - (FPadTop + FPadBottom);
+  if (sourceWidth <= 0 || sourceHeight <= 0 || targetWidth <= 0 || targetHeight <= 0 || format < 0)
+    return "Cannot get resampling context";
+  ost.ScaleContext = av::sws_getCachedContext(ost.ScaleContext, sourceWidth, sourceHeight,
+                                              static_cast<AVPixelFormat>(format), targetWidth, targetHeight,
+                                              enc->pix_fmt, FSwsFlags, nullptr, nullptr, nullptr);
+  if (!ost.ScaleContext) return "Cannot get resampling context";
+  ost.ResampleHeight = sourceHeight;
+  return nullptr;
 }
 
 std::string TCustomFFmpeg::PassLogFileName(int position) const {

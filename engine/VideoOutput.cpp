@@ -1,6 +1,7 @@
 // Video output: keeps an output video stream on its sync source's clock by dropping or repeating
 // pictures, crops, scales, converts and pads the decoded picture into the output's size and pixel
 // format, and encodes it.
+#include <algorithm>
 #include <cmath>
 
 #include "EncoderOutput.h"
@@ -9,6 +10,10 @@
 #include "PictureViews.h"
 
 namespace {
+
+// How far, in output pictures, a picture's time may lie ahead of the output's position and still be
+// taken as on time: timestamps of real files jitter by a tenth of a picture.
+constexpr double kWholePicture = 0.9;
 
 // Makes ResamplePicture safe to write. An encoder may keep a reference to the last picture it was
 // given (to encode it later); the picture then takes a buffer from the stream's pool, which gets
@@ -50,6 +55,96 @@ int PictureQuality(const TCustomFFmpeg& engine, const AVCodecContext* enc, const
 
 }  // namespace
 
+bool TCustomFFmpeg::ConvertPicture(TOutputStreamState& ost, TInputStreamState& ist, const AVFrame* picture,
+                                   uint8_t* planes[4], int linesizes[4]) {
+  const AVCodecContext* enc = ost.Enc;
+  // A picture of another size or pixel format than the last one gets its own scaler, so that every
+  // picture reaches the encoder at the output's size and format.
+  const auto sourceFormat = static_cast<AVPixelFormat>(picture->format >= 0 ? picture->format : ist.Dec->pix_fmt);
+  if (picture->width != ost.PictureWidth || picture->height != ost.PictureHeight || sourceFormat != ost.PictureFormat) {
+    if (const char* failure = SetUpPictureConversion(ost, picture->width, picture->height, sourceFormat)) {
+      LogF(0, "%s", failure);
+      return false;
+    }
+  }
+
+  // 3. Crop: a view into the decoded picture.
+  for (int i = 0; i < 4; ++i) {
+    planes[i] = picture->data[i];
+    linesizes[i] = picture->linesize[i];
+  }
+  if (ost.VideoCrop && CropPictureView(planes, linesizes, sourceFormat, ost.CropTopBand, ost.CropLeftBand) < 0) {
+    Log(0, "error cropping picture");
+    return false;
+  }
+  if (!ost.VideoResample && !ost.VideoPad) return true;
+
+  // 4-6. Scale and pad into ResamplePicture; the scaled picture lands in the pad bands' inner view.
+  if (!PrepareResamplePicture(ost)) {
+    Log(0, "error padding picture");
+    return false;
+  }
+  AVFrame* out = ost.ResamplePicture;
+  uint8_t* target[4];
+  int targetLinesize[4];
+  for (int i = 0; i < 4; ++i) {
+    target[i] = out->data[i];
+    targetLinesize[i] = out->linesize[i];
+  }
+  if (ost.VideoPad && ost.VideoResample &&
+      CropPictureView(target, targetLinesize, enc->pix_fmt, ost.PadTopBand, ost.PadLeftBand) < 0) {
+    Log(0, "error padding picture");
+    return false;
+  }
+  if (ost.VideoResample) av::sws_scale(ost.ScaleContext, planes, linesizes, 0, ost.ResampleHeight, target, targetLinesize);
+  if (ost.VideoPad &&
+      PadPicture(out->data, out->linesize, ost.VideoResample ? nullptr : planes, linesizes, enc->pix_fmt, enc->width,
+                 enc->height, ost.PadTopBand, ost.PadBottomBand, ost.PadLeftBand, ost.PadRightBand, FPadColor) < 0) {
+    Log(0, "error padding picture");
+    return false;
+  }
+  for (int i = 0; i < 4; ++i) {
+    planes[i] = out->data[i];
+    linesizes[i] = out->linesize[i];
+  }
+  return true;
+}
+
+int TCustomFFmpeg::EncodePicture(AVFormatContext* output, TOutputStreamState& ost, const AVFrame* picture,
+                                 uint8_t* const planes[4], const int linesizes[4]) {
+  AVCodecContext* enc = ost.Enc;
+  if (!FEncodeFrame) FEncodeFrame = av::av_frame_alloc();
+  AVFrame* big = FEncodeFrame;
+  if (!big) throw FFMpegException("Video encoding failed");
+  // The encoder gets a reference to the pixels, not a copy; pixels without a reference-counted
+  // buffer are copied by the library.
+  const AVFrame* holder = ost.VideoResample || ost.VideoPad ? ost.ResamplePicture : picture;
+  if (holder->buf[0] && av::av_frame_ref(big, holder) < 0) throw FFMpegException("Video encoding failed");
+  for (int p = 0; p < 4; ++p) {
+    big->data[p] = planes[p];
+    big->linesize[p] = linesizes[p];
+  }
+  big->extended_data = big->data;
+  big->format = enc->pix_fmt;
+  big->width = enc->width;
+  big->height = enc->height;
+  big->interlaced_frame = picture->interlaced_frame;
+  const int optionFlags = FCodecOptionContexts[0] ? FCodecOptionContexts[0]->flags : 0;
+  const bool interlaced = (optionFlags | enc->flags) & (AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME);
+  if (interlaced) big->top_field_first = FTopFieldFirst != -1 ? FTopFieldFirst : picture->top_field_first;
+  big->quality = PictureQuality(*this, enc, picture);
+  big->pict_type = AV_PICTURE_TYPE_NONE;  // the encoder chooses
+  big->key_frame = 0;
+  big->pts = ost.SyncOpts;
+  const int sent = av::avcodec_send_frame(enc, big);
+  av::av_frame_unref(big);
+  if (sent < 0) throw FFMpegException("Video encoding failed");
+  const int size = WriteEncodedPackets(*this, output, ost, false);
+  ++ost.SyncOpts;
+  ++ost.FrameNumber;
+  return size;
+}
+
 void TCustomFFmpeg::OutputVideo(AVFormatContext* output, TOutputStreamState& ost, TInputStreamState& ist,
                                 AVFrame* picture, int& frameSize) {
   frameSize = 0;
@@ -68,94 +163,79 @@ void TCustomFFmpeg::OutputVideo(AVFormatContext* output, TOutputStreamState& ost
     if (FVerbose > 2) LogF(1, "*** %d dup!", pictures - 1);
   }
 
-  // 2. The frame limit.
+  // 2. The frame limit. A gap is never filled past the output's end (the input's duration or "t"):
+  // a timestamp far ahead repeats the picture up to there at most.
   const int64_t left = static_cast<int64_t>(FMaxFrames[0]) - ost.FrameNumber;
   if (left < pictures) pictures = static_cast<int>(left);
-  if (pictures <= 0) return;
-
-  // 3. Crop: a view into the decoded picture.
-  const auto sourceFormat = static_cast<AVPixelFormat>(picture->format >= 0 ? picture->format : ist.Dec->pix_fmt);
-  uint8_t* formatted[4];
-  int formattedLinesize[4];
-  for (int i = 0; i < 4; ++i) {
-    formatted[i] = picture->data[i];
-    formattedLinesize[i] = picture->linesize[i];
-  }
-  if (ost.VideoCrop &&
-      CropPictureView(formatted, formattedLinesize, sourceFormat, ost.CropTopBand, ost.CropLeftBand) < 0) {
-    Log(0, "error cropping picture");
-    return;
+  if (pictures > 1) {
+    const int64_t room = static_cast<int64_t>(std::ceil(OutputEnd() / 1e6 / timeBase)) - ost.SyncOpts;
+    pictures = static_cast<int>(std::clamp<int64_t>(room, 1, pictures));
   }
 
-  // 4-6. Scale and pad into ResamplePicture; the scaled picture lands in the pad bands' inner view.
-  const bool resampled = ost.VideoResample || ost.VideoPad;
-  if (resampled) {
-    if (!PrepareResamplePicture(ost)) {
-      Log(0, "error padding picture");
-      return;
-    }
-    AVFrame* out = ost.ResamplePicture;
-    uint8_t* target[4];
-    int targetLinesize[4];
-    for (int i = 0; i < 4; ++i) {
-      target[i] = out->data[i];
-      targetLinesize[i] = out->linesize[i];
-    }
-    if (ost.VideoPad && ost.VideoResample &&
-        CropPictureView(target, targetLinesize, enc->pix_fmt, ost.PadTopBand, ost.PadLeftBand) < 0) {
-      Log(0, "error padding picture");
-      return;
-    }
-    if (ost.VideoResample)
-      av::sws_scale(ost.ScaleContext, formatted, formattedLinesize, 0, ost.ResampleHeight, target, targetLinesize);
-    if (ost.VideoPad &&
-        PadPicture(out->data, out->linesize, ost.VideoResample ? nullptr : formatted, formattedLinesize, enc->pix_fmt,
-                   enc->width, enc->height, ost.PadTopBand, ost.PadBottomBand, ost.PadLeftBand, ost.PadRightBand,
-                   FPadColor) < 0) {
-      Log(0, "error padding picture");
-      return;
-    }
-  }
-
-  // 7. Encode the picture as many times as decided; a stop request ends a run of repeats.
-  if (!FEncodeFrame) FEncodeFrame = av::av_frame_alloc();
-  AVFrame* big = FEncodeFrame;
-  if (!big) throw FFMpegException("Video encoding failed");
-  const AVFrame* holder = resampled ? ost.ResamplePicture : picture;
-  const int optionFlags = FCodecOptionContexts[0] ? FCodecOptionContexts[0]->flags : 0;
-  const bool interlaced = (optionFlags | enc->flags) & (AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME);
+  // 3-7. Each output picture shows the input picture of its time: while the output's position lies
+  // a whole picture (less a jitter allowance) before this picture's time, the picture before it is
+  // still the one shown (a gap, or an input slower than the output, repeats the earlier picture;
+  // the new one follows on its own time). Without sync every picture goes out as it comes.
+  const double position = syncIpts / timeBase;
+  const bool placed = ist.PictureHasOwnTime && VideoSyncOn(FVideoSyncMethod, timeBase) && FVideoSyncMethod != 2;
+  const AVFrame* converted = nullptr;
+  uint8_t* planes[4];
+  int linesizes[4];
+  bool shown = false;
   for (int i = 0; i < pictures; ++i) {
     WaitWhilePaused();
     if (FStopRequested) break;
-    // The encoder gets a reference to the pixels, not a copy; pixels without a reference-counted
-    // buffer are copied by the library.
-    if (holder->buf[0] && av::av_frame_ref(big, holder) < 0) throw FFMpegException("Video encoding failed");
-    for (int p = 0; p < 4; ++p) {
-      big->data[p] = resampled ? ost.ResamplePicture->data[p] : formatted[p];
-      big->linesize[p] = resampled ? ost.ResamplePicture->linesize[p] : formattedLinesize[p];
+    const bool earlier =
+        placed && ost.LastPicture && ost.LastPicture->buf[0] && position - ost.SyncOpts >= kWholePicture;
+    const AVFrame* source = earlier ? ost.LastPicture : picture;
+    if (source != converted) {
+      if (!ConvertPicture(ost, ist, source, planes, linesizes)) return;
+      converted = source;
     }
-    big->extended_data = big->data;
-    big->format = enc->pix_fmt;
-    big->width = enc->width;
-    big->height = enc->height;
-    big->interlaced_frame = picture->interlaced_frame;
-    if (interlaced) big->top_field_first = FTopFieldFirst != -1 ? FTopFieldFirst : picture->top_field_first;
-    big->quality = PictureQuality(*this, enc, picture);
-    big->pict_type = AV_PICTURE_TYPE_NONE;  // the encoder chooses
-    big->key_frame = 0;
-    big->pts = ost.SyncOpts;
-    const int sent = av::avcodec_send_frame(enc, big);
-    av::av_frame_unref(big);
-    if (sent < 0) throw FFMpegException("Video encoding failed");
-    const int size = WriteEncodedPackets(*this, output, ost, false);
+    const int size = EncodePicture(output, ost, source, planes, linesizes);
     if (size > 0) frameSize = size;
-    ++ost.SyncOpts;
-    ++ost.FrameNumber;
+    shown |= !earlier;
   }
+  // Only a picture that waits for its own time is still to go out; a dropped one is not.
+  const bool pending = placed && pictures > 0 && !shown;
+
+  // This picture is the one shown until the next: kept for the repeats before the next one, and
+  // for its own duration at the end of the stream.
+  if (!ost.LastPicture) ost.LastPicture = av::av_frame_alloc();
+  if (ost.LastPicture) {
+    av::av_frame_unref(ost.LastPicture);
+    if (av::av_frame_ref(ost.LastPicture, picture) < 0) av::av_frame_unref(ost.LastPicture);
+  }
+  ost.LastPicturePending = pending;
+  ost.LastPictureEnd = static_cast<double>(ist.NextPts - FStartTime) / AV_TIME_BASE / timeBase;
 }
 
-void TCustomFFmpeg::FlushVideoEncoder(AVFormatContext* output, TOutputStreamState& ost) {
+// The output's end in microseconds: "t", else the longest input's duration; INT64_MAX when unknown.
+int64_t TCustomFFmpeg::OutputEnd() const {
+  return std::min<int64_t>(FRecordingTime, FTotalDuration >= 0 ? FTotalDuration * 1000LL : INT64_MAX);
+}
+
+void TCustomFFmpeg::FlushVideoEncoder(AVFormatContext* output, TOutputStreamState& ost, TInputStreamState& ist) {
   if (!ost.Enc) return;
+  // The last picture, placed by its own time, goes out if it still waits and is shown for its own
+  // duration (a two-picture clip at 1 fps lasts two seconds), within the output's end.
+  AVFrame* last = ost.LastPicture;
+  if (last && last->buf[0]) {
+    const double timeBase = av_q2d(ost.Enc->time_base);
+    const bool placed = ist.PictureHasOwnTime && VideoSyncOn(FVideoSyncMethod, timeBase) && FVideoSyncMethod != 2;
+    const double end = std::min(ost.LastPictureEnd, std::ceil(OutputEnd() / 1e6 / timeBase));
+    uint8_t* planes[4];
+    int linesizes[4];
+    bool converted = false;
+    while (!FStopRequested && ost.FrameNumber < FMaxFrames[0] &&
+           (ost.LastPicturePending || (placed && end - ost.SyncOpts >= kWholePicture))) {
+      if (!converted && !ConvertPicture(ost, ist, last, planes, linesizes)) break;
+      converted = true;
+      EncodePicture(output, ost, last, planes, linesizes);
+      ost.LastPicturePending = false;
+    }
+    av::av_frame_unref(last);
+  }
   av::avcodec_send_frame(ost.Enc, nullptr);
   WriteEncodedPackets(*this, output, ost, true);
 }

@@ -253,8 +253,8 @@ TEST_F(InputFileTest, RawDemuxersTakeTheOptionValues) {
   const std::string sound = Scratch("sound.raw");
   std::ofstream(sound, std::ios::binary) << std::string(16000, '\0');
   Engine.FInputFormat = av::av_find_input_format("s16le");
-  Engine.FAudioSampleRate = 8000;
-  Engine.FAudioChannels = 1;
+  Engine.SetOption("ar", "8000");
+  Engine.SetOption("ac", "1");
   ASSERT_TRUE(Engine.OpenInputFile(sound)) << Engine.FLastErrorText;
   EXPECT_EQ(Engine.FInputFiles[0]->streams[0]->codecpar->sample_rate, 8000);
   EXPECT_EQ(Engine.FInputFiles[0]->streams[0]->codecpar->ch_layout.nb_channels, 1);
@@ -263,10 +263,9 @@ TEST_F(InputFileTest, RawDemuxersTakeTheOptionValues) {
   const std::string pictures = Scratch("pictures.yuv");
   std::ofstream(pictures, std::ios::binary) << std::string(32 * 16 * 3 / 2 * 10, '\0');
   Engine.FInputFormat = av::av_find_input_format("rawvideo");
-  Engine.FFrameWidth = 32;
-  Engine.FFrameHeight = 16;
-  Engine.FFramePixFmt = AV_PIX_FMT_YUV420P;
-  Engine.FFrameRate = TRational{10, 1};
+  Engine.SetOption("s", "32x16");
+  Engine.SetOption("pix_fmt", "yuv420p");
+  Engine.SetOption("r", "10");
   ASSERT_TRUE(Engine.OpenInputFile(pictures)) << Engine.FLastErrorText;
   const AVStream* video = Engine.FInputFiles[1]->streams[0];
   EXPECT_EQ(video->codecpar->width, 32);

@@ -73,7 +73,8 @@ struct TEncodedStream {
   explicit operator bool() const { return Stream != nullptr; }
 };
 
-// Writes a value of -1..1 as sample i of channel ch, in the frame's sample format.
+}  // namespace
+
 void PutSample(AVFrame* frame, int channel, int index, double value) {
   const auto format = AVSampleFormat(frame->format);
   const int bytes = av::av_get_bytes_per_sample(format);
@@ -114,6 +115,8 @@ void PutSample(AVFrame* frame, int channel, int index, double value) {
       Fail(std::string("unsupported sample format ") + av::av_get_sample_fmt_name(format));
   }
 }
+
+namespace {
 
 class TClipWriter {
  public:

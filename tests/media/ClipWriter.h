@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+struct AVFrame;
+
 namespace testmedia {
 
 struct TClipSpec {
@@ -50,6 +52,10 @@ struct TSubtitleCue {
   const char* Text;
 };
 constexpr TSubtitleCue SubtitleCues[] = {{100, 400, "First line"}, {500, 900, "Second line"}};
+
+// Writes a value of -1..1 as sample `index` of `channel` in the frame's sample format (u8, s16, s32,
+// flt, dbl, packed or planar); throws std::runtime_error for another format.
+void PutSample(AVFrame* frame, int channel, int index, double value);
 
 // Writes the clip; returns an error text, empty on success.
 std::string WriteClip(const std::string& path, const TClipSpec& clipSpec);

@@ -5,4 +5,5 @@
 #include "ClipProbe.h"
 #include "ClipWriter.h"
 #include "FileDamage.h"
+#include "StreamWriter.h"
 #include "TestPattern.h"
