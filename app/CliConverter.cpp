@@ -139,8 +139,8 @@ TFileReport TCliConverter::Convert(const std::string& file, int number, int coun
 }
 
 std::vector<TFileReport> TCliConverter::Run(const std::vector<std::string>& files,
-                                           const std::string& extraOutputOptions) {
-  FBuilder.ExtraOutputOptions = extraOutputOptions;
+                                           const std::string& outputOptions) {
+  FBuilder.OverridingOutputOptions = outputOptions;
   std::vector<TFileReport> reports;
   const int count = static_cast<int>(files.size());
   for (int i = 0; i < count && !StopRequested; ++i) {

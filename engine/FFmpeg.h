@@ -351,6 +351,7 @@ class TCustomFFmpeg : public std::enable_shared_from_this<TCustomFFmpeg> {
  private:
   // Stages of a run (transcode set-up, packet loop).
   void BuildRunTables(TTranscodeRun& run);
+  std::string MissingStreamReason();
   int FindProgramStream(TTranscodeRun& run, AVMediaType type);
   void SelectSources(TTranscodeRun& run);
   void PrepareCodecs(TTranscodeRun& run);
@@ -372,6 +373,7 @@ class TCustomFFmpeg : public std::enable_shared_from_this<TCustomFFmpeg> {
   void DiscardPartialOutputs();
   void RunPacketLoop(TTranscodeRun& run);
   void EndRun(TTranscodeRun& run);
+  std::string NothingConvertedFrom(const TTranscodeRun& run) const;
   int ProcessInputPacket(TTranscodeRun& run, TInputStreamState& ist, int position, AVPacket* packet);
   int DecodePackets(TTranscodeRun& run, TInputStreamState& ist, int position, AVPacket* packet);
   int ReceiveFrames(TTranscodeRun& run, TInputStreamState& ist, int position, const AVPacket* packet);

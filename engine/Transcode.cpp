@@ -65,10 +65,12 @@ void TCustomFFmpeg::Transcode() {
     run.Frame = av::av_frame_alloc();
     if (!run.Packet || !run.OutPacket || !run.Frame) Fail("av_mallocz fail");
     PrepareCodecs(run);
-    for (int i = 0; i < FOutputFileCount; ++i) av::av_dump_format(FOutputFiles[i], i, FOutputFiles[i]->url, 1);
-    LogStreamMapping(run);
     for (TOutputStreamState& ost : run.OutputStreams)
       if (ost.EncodingNeeded) OpenEncoder(run, ost);
+    // The outputs are described once their encoders are open: channel layouts, sample formats and
+    // extradata are only known then.
+    for (int i = 0; i < FOutputFileCount; ++i) av::av_dump_format(FOutputFiles[i], i, FOutputFiles[i]->url, 1);
+    LogStreamMapping(run);
     for (TInputStreamState& ist : run.InputStreams)
       if (ist.DecodingNeeded && !DecoderOpen(ist)) OpenDecoder(ist);
     CopyMetaData();
@@ -113,7 +115,7 @@ void TCustomFFmpeg::BuildRunTables(TTranscodeRun& run) {
 
   int outputStreams = 0;
   for (int i = 0; i < FOutputFileCount; ++i) {
-    if (FOutputFiles[i]->nb_streams == 0) Fail("Output file does not contain any stream");
+    if (FOutputFiles[i]->nb_streams == 0) Fail("Output file does not contain any stream" + MissingStreamReason());
     outputStreams += static_cast<int>(FOutputFiles[i]->nb_streams);
   }
 
@@ -141,6 +143,25 @@ void TCustomFFmpeg::BuildRunTables(TTranscodeRun& run) {
       ost.Enc = s < MAX_STREAMS ? FOutputCodecs[f][s].Context : nullptr;
     }
   SelectSources(run);
+}
+
+// Why an output got no stream, as the kinds the inputs lack: an audio-only output of a silent
+// video, a video-only output of a sound file, an input without either. Empty when that is not why.
+std::string TCustomFFmpeg::MissingStreamReason() {
+  bool hasVideo = false, hasAudio = false, hasSubtitle = false;
+  if (FInputFileCount == 0) return "";
+  try {
+    CheckInputStreamKinds(hasVideo, hasAudio, hasSubtitle);
+  } catch (const FFMpegException&) {
+    return "";
+  }
+  const char* lacking = !hasVideo && !hasAudio ? "no video and no audio"
+                        : !hasAudio             ? "no audio"
+                        : !hasVideo             ? "no video"
+                                                : nullptr;
+  if (!lacking) return "";
+  if (FInputFileCount == 1 && FInputFiles[0]->url) return Format(": the input %s has %s", FInputFiles[0]->url, lacking);
+  return Format(": the inputs have %s", lacking);
 }
 
 int TCustomFFmpeg::FindProgramStream(TTranscodeRun& run, AVMediaType type) {
