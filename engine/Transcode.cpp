@@ -39,6 +39,20 @@ AVFrame* AllocPicture(int format, int width, int height) {
   return picture;
 }
 
+// The codec of an input stream for a message: its name, or the container's tag for it when the
+// libraries do not know it ("codec tag DWVW").
+std::string CodecOfStream(const AVCodecParameters* parameters) {
+  if (parameters->codec_id != AV_CODEC_ID_NONE) return av::avcodec_get_name(parameters->codec_id);
+  if (parameters->codec_tag == 0) return "an unknown codec";
+  std::string tag;
+  for (int shift = 0; shift < 32; shift += 8) {
+    const unsigned char c = (parameters->codec_tag >> shift) & 0xff;
+    if (!std::isprint(c)) return Format("codec tag 0x%x", parameters->codec_tag);
+    tag += static_cast<char>(c);
+  }
+  return "codec tag " + tag;
+}
+
 std::string Trimmed(const char* text) {
   std::string result(text);
   auto blank = [](unsigned char c) { return c <= ' '; };
@@ -347,10 +361,16 @@ void TCustomFFmpeg::PrepareEncoding(TOutputStreamState& ost, TInputStreamState& 
           FSwsFlags = static_cast<int>(flags);
         const int targetWidth = enc->width - (FPadLeft + FPadRight);
         const int targetHeight = enc->height - (FPadTop + FPadBottom);
-        if (sourceWidth > 0 && sourceHeight > 0 && targetWidth > 0 && targetHeight > 0)
+        // The scaler asserts on a pixel format it does not know (a damaged header may leave the
+        // input's unknown), which would end the program: such formats are refused here.
+        const bool formatsKnown =
+            av::sws_isSupportedInput(dec->pix_fmt) > 0 && av::sws_isSupportedOutput(enc->pix_fmt) > 0;
+        if (formatsKnown && sourceWidth > 0 && sourceHeight > 0 && targetWidth > 0 && targetHeight > 0)
           ost.ScaleContext = av::sws_getContext(sourceWidth, sourceHeight, dec->pix_fmt, targetWidth, targetHeight,
                                                 enc->pix_fmt, FSwsFlags, nullptr, nullptr, nullptr);
-        if (!ost.ScaleContext) Fail("Cannot get resampling context");
+        if (!ost.ScaleContext)
+          Fail(std::string("Cannot get resampling context") +
+               (dec->pix_fmt == AV_PIX_FMT_NONE ? ": the input's pixel format is not known" : ""));
         ost.ResampleHeight = sourceHeight;
       }
       if (enc->time_base.num <= 0 || enc->time_base.den <= 0) enc->time_base = AVRational{1, 25};
@@ -473,7 +493,8 @@ void TCustomFFmpeg::OpenDecoder(TInputStreamState& ist) {
   const AVCodec* codec = dec->codec ? dec->codec : av::avcodec_find_decoder(dec->codec_id);
   if (!codec)
     Fail(Format("Unsupported codec (id=%d) for input stream #%d.%d", static_cast<int>(ist.Stream->codecpar->codec_id),
-                ist.FileIndex, ist.StreamIndex));
+                ist.FileIndex, ist.StreamIndex) +
+         ": the media libraries cannot decode " + CodecOfStream(ist.Stream->codecpar));
   dec->pkt_timebase = ist.Stream->time_base;
   AVDictionary* options = nullptr;
   if (dec->codec_type >= 0 && dec->codec_type < 5) av::av_dict_copy(&options, FCodecPrivateOptions[dec->codec_type], 0);

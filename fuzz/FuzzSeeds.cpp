@@ -84,6 +84,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "The media libraries cannot be bound: %s\n", MediaLibraryError().c_str());
     return 1;
   }
+  av::av_log_set_level(AV_LOG_QUIET);
   const fs::path root = argv[1];
   const fs::path options = root / "set_option", open = root / "open_input", transcode = root / "transcode";
   for (const fs::path& folder : {options, open, transcode}) fs::create_directories(folder);

@@ -20,7 +20,8 @@ void BindLibrariesQuietly() {
 }
 
 const std::string& ScratchFolder() {
-  static const std::string folder = [] {
+  // Never destroyed: the exit handler below still needs it.
+  static const std::string& folder = *new std::string([] {
     const std::filesystem::path path =
         std::filesystem::temp_directory_path() / ("clipvane-fuzz-" + std::to_string(getpid()));
     std::filesystem::create_directories(path);
@@ -30,7 +31,7 @@ const std::string& ScratchFolder() {
       std::filesystem::remove_all(ScratchFolder(), error);
     });
     return path.string();
-  }();
+  }());
   return folder;
 }
 
