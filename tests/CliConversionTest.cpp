@@ -105,7 +105,13 @@ TEST_F(CliTest, InputsWithNothingToConvertFailAndLeaveNoOutput) {
       {inputs + "/dwvw.aiff", "the media libraries cannot decode this file (unknown or unsupported codec tag: DWVW)"},
   };
   ASSERT_EQ(testmedia::WriteEmptyFile(cases[0].Input), "");
-  ASSERT_EQ(testmedia::WriteAsciiOnlyCopy(Clip("mp3_only"), cases[1].Input), "");
+  // Over the 64 KiB the demuxer searches for a first frame, so that it opens it (with 0 Hz and no
+  // channel) rather than failing at the header as it does with a shorter one.
+  const std::string mp3 = inputs + "/tone.mp3";
+  ASSERT_EQ(testmedia::WriteClip(mp3, {.AudioEncoder = "libmp3lame", .AudioBitRate = 192000, .DurationSeconds = 4}),
+            "");
+  ASSERT_EQ(testmedia::WriteAsciiOnlyCopy(mp3, cases[1].Input), "");
+  std::filesystem::remove(mp3);
   ASSERT_EQ(testmedia::WriteWav(cases[2].Input, 1, 0), "");
   ASSERT_EQ(testmedia::WriteDwvwAiff(cases[3].Input), "");
   std::vector<std::string> args = {"--output-folder", outputs, "--profile", "MP4 - MPEG4"};

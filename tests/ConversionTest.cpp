@@ -242,8 +242,11 @@ class MissingKindTest : public ConversionTest, public ::testing::WithParamInterf
 // An output left without a stream says which kind of stream the input lacks.
 TEST_P(MissingKindTest, AnOutputWithoutStreamsSaysWhatTheInputLacks) {
   const TMissingKindCase& c = GetParam();
-  const std::string input = c.Clip == std::string("video_only") ? Scratch("video_only.avi") : Clip(c.Clip);
-  if (c.Clip == std::string("video_only")) ASSERT_EQ(WriteClip(input, {.VideoEncoder = "mpeg4"}), "");
+  const bool silentVideo = c.Clip == std::string("video_only");
+  const std::string input = silentVideo ? Scratch("video_only.avi") : Clip(c.Clip);
+  if (silentVideo) {
+    ASSERT_EQ(WriteClip(input, {.VideoEncoder = "mpeg4"}), "");
+  }
   const std::string error = Convert(input, {}, Scratch("out.mkv"), c.OutputOptions);
   EXPECT_EQ(error, "Output file does not contain any stream: the input " + input + " has " + c.Lacking);
 }

@@ -59,6 +59,15 @@ std::string WriteAsciiOnlyCopy(const std::string& source, const std::string& tar
   return WriteAll(target, content.data(), content.size());
 }
 
+std::string WriteWithoutMpeg4Headers(const std::string& source, const std::string& target) {
+  std::vector<char> content;
+  if (std::string error = ReadAll(source, content); !error.empty()) return error;
+  for (size_t i = 0; i + 3 < content.size(); ++i)
+    if (content[i] == 0 && content[i + 1] == 0 && content[i + 2] == 1 && (content[i + 3] & 0xF0) == 0x20)
+      content[i + 3] = char(0xB2);
+  return WriteAll(target, content.data(), content.size());
+}
+
 namespace {
 // Appends integers in little- or big-endian byte order.
 void PutLittle(std::string& out, uint32_t value, int bytes) {
