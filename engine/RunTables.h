@@ -56,6 +56,8 @@ struct TOutputStreamState {
   AVFrame* ResamplePicture = nullptr;
   SwsContext* ScaleContext = nullptr;
   int ResampleHeight = 0;
+  // The decoded pictures the scaling is set up for: their width, height and pixel format.
+  int SourceWidth = 0, SourceHeight = 0, SourceFormat = -1;
   int VideoCrop = 0;
   int CropTopBand = 0, CropLeftBand = 0;
   int VideoPad = 0;

@@ -335,6 +335,9 @@ void TCustomFFmpeg::PrepareEncoding(TOutputStreamState& ost, TInputStreamState& 
     case AVMEDIA_TYPE_VIDEO: {
       ost.VideoCrop = (FCropTop + FCropBottom + FCropLeft + FCropRight) != 0;
       ost.VideoPad = (FPadTop + FPadBottom + FPadLeft + FPadRight) != 0;
+      ost.SourceWidth = dec->width;
+      ost.SourceHeight = dec->height;
+      ost.SourceFormat = dec->pix_fmt;
       const int sourceWidth = dec->width - (FCropLeft + FCropRight);
       const int sourceHeight = dec->height - (FCropTop + FCropBottom);
       ost.VideoResample = enc->width != sourceWidth + (FPadLeft + FPadRight) ||

@@ -48,6 +48,49 @@ int PictureQuality(const TCustomFFmpeg& engine, const AVCodecContext* enc, const
   return enc->global_quality;
 }
 
+// Follows a change of the decoded pictures' size or pixel format (a stream that changes resolution,
+// or damaged data): the scaler is made again for the new pictures, so the encoder still gets its own
+// size and format. False when no scaler can be made for them; the picture is then dropped.
+bool FollowPictureChange(TCustomFFmpeg& engine, TOutputStreamState& ost, const AVFrame* picture, int format) {
+  if (picture->width == ost.SourceWidth && picture->height == ost.SourceHeight && format == ost.SourceFormat)
+    return true;
+  const AVCodecContext* enc = ost.Enc;
+  engine.LogF(1, "Pictures of output stream #%d.%d change from %dx%d to %dx%d: they are scaled", ost.FileIndex,
+              ost.StreamIndex, ost.SourceWidth, ost.SourceHeight, picture->width, picture->height);
+  if (ost.ScaleContext) {
+    av::sws_freeContext(ost.ScaleContext);
+    ost.ScaleContext = nullptr;
+  }
+  // Until a scaler fits, no picture matches: each is tried again (and dropped when none can be made).
+  ost.SourceWidth = 0;
+  const int width = picture->width - (engine.FCropLeft + engine.FCropRight);
+  const int height = picture->height - (engine.FCropTop + engine.FCropBottom);
+  const int targetWidth = enc->width - (engine.FPadLeft + engine.FPadRight);
+  const int targetHeight = enc->height - (engine.FPadTop + engine.FPadBottom);
+  if (width > 0 && height > 0 && targetWidth > 0 && targetHeight > 0 &&
+      av::sws_isSupportedInput(static_cast<AVPixelFormat>(format)) > 0)
+    ost.ScaleContext = av::sws_getContext(width, height, static_cast<AVPixelFormat>(format), targetWidth,
+                                          targetHeight, enc->pix_fmt, engine.FSwsFlags, nullptr, nullptr, nullptr);
+  if (!ost.ScaleContext) return false;
+  ost.SourceWidth = picture->width;
+  ost.SourceHeight = picture->height;
+  ost.SourceFormat = format;
+  ost.ResampleHeight = height;
+  ost.VideoResample = 1;
+  if (!ost.ResamplePicture) {
+    ost.ResamplePicture = av::av_frame_alloc();
+    if (!ost.ResamplePicture) return false;
+    ost.ResamplePicture->format = enc->pix_fmt;
+    ost.ResamplePicture->width = enc->width;
+    ost.ResamplePicture->height = enc->height;
+    if (av::av_frame_get_buffer(ost.ResamplePicture, 32) < 0) {
+      av::av_frame_free(&ost.ResamplePicture);
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 void TCustomFFmpeg::OutputVideo(AVFormatContext* output, TOutputStreamState& ost, TInputStreamState& ist,
@@ -73,8 +116,12 @@ void TCustomFFmpeg::OutputVideo(AVFormatContext* output, TOutputStreamState& ost
   if (left < pictures) pictures = static_cast<int>(left);
   if (pictures <= 0) return;
 
-  // 3. Crop: a view into the decoded picture.
+  // 3. Crop: a view into the decoded picture, which may differ in size from what the set-up saw.
   const auto sourceFormat = static_cast<AVPixelFormat>(picture->format >= 0 ? picture->format : ist.Dec->pix_fmt);
+  if (!FollowPictureChange(*this, ost, picture, sourceFormat)) {
+    Log(0, "error scaling picture");
+    return;
+  }
   uint8_t* formatted[4];
   int formattedLinesize[4];
   for (int i = 0; i < 4; ++i) {

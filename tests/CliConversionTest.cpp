@@ -202,3 +202,22 @@ INSTANTIATE_TEST_SUITE_P(Interrupts, InterruptTest,
                          [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace
+
+namespace {
+
+// The output description in the log is written once the encoders are open, so it shows what they
+// make (before, an audio stream showed "0 channels").
+TEST_F(CliTest, TheLoggedOutputDescriptionShowsTheOpenEncoders) {
+  const TRunResult result =
+      Run({"--log", "--output-folder", Folder(), "--profile", "MP3", Clip("avi_mpeg4_mp3")});
+  ASSERT_EQ(result.ExitStatus, 0) << result.Out << result.Err;
+  const size_t output = result.Err.find("Output #0");
+  ASSERT_NE(output, std::string::npos) << result.Err;
+  const size_t stream = result.Err.find("Stream #0:0", output);
+  ASSERT_NE(stream, std::string::npos) << result.Err;
+  const std::string line = result.Err.substr(stream, result.Err.find('\n', stream) - stream);
+  EXPECT_NE(line.find("Audio: mp3"), std::string::npos) << line;
+  EXPECT_NE(line.find("stereo"), std::string::npos) << line;
+}
+
+}  // namespace

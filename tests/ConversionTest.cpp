@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <utility>
 #include <vector>
 
@@ -264,5 +265,49 @@ TEST_F(ConversionTest, AnUndecodableCodecIsNamed) {
   EXPECT_EQ(Convert(input, {}, Scratch("out.wav"), {{"acodec", "pcm_s16le"}}),
             "Unsupported codec (id=0) for input stream #0.0: the media libraries cannot decode codec tag 0x1234");
 }
+
+}  // namespace
+
+namespace {
+
+struct TSizeChangeCase {
+  const char* Name;
+  TOptions OutputOptions;
+  int Width, Height;  // of the output
+};
+void PrintTo(const TSizeChangeCase& c, std::ostream* out) { *out << c.Name; }
+
+class SizeChangeTest : public ConversionTest, public ::testing::WithParamInterface<TSizeChangeCase> {};
+
+// A stream whose pictures change size half-way (two recordings joined, or damaged data) is scaled
+// into the output's size throughout, whether or not the set-up needed a scaler.
+TEST_P(SizeChangeTest, PicturesOfAnotherSizeAreScaledIntoTheOutput) {
+  const std::string small = Scratch("small.ts"), large = Scratch("large.ts"), joined = Scratch("joined.ts");
+  ASSERT_EQ(WriteClip(small, {.VideoEncoder = "mpeg2video", .Width = 160, .Height = 120}), "");
+  ASSERT_EQ(WriteClip(large, {.VideoEncoder = "mpeg2video", .Width = 320, .Height = 240}), "");
+  {
+    std::ofstream out(joined, std::ios::binary);
+    for (const std::string& part : {small, large}) out << std::ifstream(part, std::ios::binary).rdbuf();
+  }
+  const std::string target = Scratch("out.avi");
+  TOptions options = GetParam().OutputOptions;
+  options.push_back({"vcodec", "mpeg4"});
+  ASSERT_EQ(Convert(joined, {}, target, options), "");
+  // The luma ramps from 16 to 143 across the whole picture: a picture cut to the output's size
+  // instead of scaled would end its top row near 80.
+  int cut = 0;
+  EXPECT_GT(DecodeVideoFrames(target, [&](const AVFrame& frame) {
+              EXPECT_EQ(frame.width, GetParam().Width);
+              EXPECT_EQ(frame.height, GetParam().Height);
+              if (frame.data[0][2 * frame.linesize[0] + frame.width - 3] < 115) ++cut;
+            }),
+            40);
+  EXPECT_EQ(cut, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scaling, SizeChangeTest,
+                         ::testing::Values(TSizeChangeCase{"without_scaler", {}, 160, 120},
+                                           TSizeChangeCase{"with_scaler", {{"s", "176x144"}}, 176, 144}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace

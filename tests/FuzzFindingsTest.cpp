@@ -29,11 +29,11 @@ class FuzzFindingsTest : public TEngineMediaTest {
   }
 };
 
-// An MPEG-4 video whose headers are damaged has no known pixel format; scaling it used to end the
-// program in the scaler's own assertion.
+// An AVI whose MPEG-4 pictures are all damaged has a known size but no known pixel format; scaling
+// it used to end the program in the scaler's own assertion.
 TEST_F(FuzzFindingsTest, ScalingVideoOfUnknownPixelFormatFails) {
-  const std::string input = Scratch("no_vol.avi"), output = Scratch("out.3gp");
-  ASSERT_EQ(WriteWithoutMpeg4Headers(Clip("avi_mpeg4_mp3"), input), "");
+  const std::string input = Scratch("undecodable.avi"), output = Scratch("out.3gp");
+  ASSERT_EQ(WriteUndecodableMpeg4Copy(Clip("avi_mpeg4_mp3"), input), "");
   EXPECT_EQ(Convert(input, output, {{"s", "176x144"}, {"an", ""}}),
             "Cannot get resampling context: the input's pixel format is not known");
   Engine.FreeFileState();

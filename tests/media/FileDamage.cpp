@@ -59,12 +59,14 @@ std::string WriteAsciiOnlyCopy(const std::string& source, const std::string& tar
   return WriteAll(target, content.data(), content.size());
 }
 
-std::string WriteWithoutMpeg4Headers(const std::string& source, const std::string& target) {
+std::string WriteUndecodableMpeg4Copy(const std::string& source, const std::string& target) {
   std::vector<char> content;
   if (std::string error = ReadAll(source, content); !error.empty()) return error;
-  for (size_t i = 0; i + 3 < content.size(); ++i)
-    if (content[i] == 0 && content[i + 1] == 0 && content[i + 2] == 1 && (content[i + 3] & 0xF0) == 0x20)
+  for (size_t i = 0; i + 3 < content.size(); ++i) {
+    const auto code = static_cast<unsigned char>(content[i + 3]);
+    if (content[i] == 0 && content[i + 1] == 0 && content[i + 2] == 1 && ((code & 0xF0) == 0x20 || code == 0xB6))
       content[i + 3] = char(0xB2);
+  }
   return WriteAll(target, content.data(), content.size());
 }
 
