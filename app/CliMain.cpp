@@ -103,9 +103,9 @@ extern "C" void OnInterrupt(int) {
   WriteToStandardError("\nclipvane-cli: still finishing the current output; press Ctrl-C again to quit at once\n");
 }
 
-void HandleInterrupts(bool on) {
+void HandleInterrupts() {
   struct sigaction action {};
-  action.sa_handler = on ? OnInterrupt : SIG_DFL;
+  action.sa_handler = OnInterrupt;
   action.sa_flags = SA_RESTART;
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
@@ -164,9 +164,9 @@ int Main(int argc, char** argv) {
   }
   TCliReport report(options.JsonProgress, stdout);
   TCliConverter converter(component, model, report);
-  HandleInterrupts(true);
+  // Kept until the program ends, so that a late Ctrl-C does not cut the teardown short.
+  HandleInterrupts();
   const std::vector<TFileReport> reports = converter.Run(files, extraOptions);
-  HandleInterrupts(false);
   const bool allDone = reports.size() == files.size() &&
                        std::all_of(reports.begin(), reports.end(), [](const TFileReport& r) { return r.State == "Done"; });
   return allDone ? ExitDone : ExitFailed;
