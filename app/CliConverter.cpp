@@ -129,14 +129,15 @@ TFileReport TCliConverter::Convert(const std::string& file, int number, int coun
   }
   lock.unlock();
   std::error_code error;
+  // A conversion that ended without output (nothing converted, or a failure) has none left.
   const auto size = std::filesystem::file_size(report.Output, error);
-  if (!error) report.Size = static_cast<int64_t>(size);
+  report.Size = error ? 0 : static_cast<int64_t>(size);
   return report;
 }
 
 std::vector<TFileReport> TCliConverter::Run(const std::vector<std::string>& files,
-                                           const std::string& extraOutputOptions) {
-  FBuilder.ExtraOutputOptions = extraOutputOptions;
+                                           const std::string& outputOptions) {
+  FBuilder.OverridingOutputOptions = outputOptions;
   FBuilder.RunInputs.clear();
   for (const std::string& file : files) FBuilder.RunInputs.push_back(InputPathOfCaption(file));
   std::vector<TFileReport> reports;

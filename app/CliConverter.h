@@ -16,9 +16,10 @@ class TCliConverter {
   TCliConverter(ZUVerivERO& component, const TWindowModel& model, TCliReport& report);
   ~TCliConverter();
 
-  // Converts the files in order and returns the end report of each file it started. After a stop
+  // Converts the files in order and returns the end report of each file it started. `outputOptions`
+  // (name=value lines) are applied to every output after the profile's settings. After a stop
   // request the running file ends "Abort" and no further file starts.
-  std::vector<TFileReport> Run(const std::vector<std::string>& files, const std::string& extraOutputOptions);
+  std::vector<TFileReport> Run(const std::vector<std::string>& files, const std::string& outputOptions);
 
   // Asks the queue to stop; safe to call from a signal handler.
   static void RequestStop();

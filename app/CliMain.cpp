@@ -1,8 +1,13 @@
 // clipvane-cli: converts the files given on the command line with an output profile, one after
 // another, as the window's conversion queue does. See UsageText() for the options.
+#include <time.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -65,9 +70,46 @@ void ListProfiles(const TCliOptions& options) {
   PrintItems("--sample-rate", model.ComboSamplingRate);
 }
 
+void WriteToStandardError(const char* text) {
+  const ssize_t written = write(STDERR_FILENO, text, std::strlen(text));
+  (void)written;
+}
+
+int64_t MonotonicMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
+}
+
+// Ctrl-C: the first asks the running file to stop, which finishes its output (trailer and all).
+// Further ones are ignored while that happens, since ending the program then would leave the output
+// without its index; only two more within a few seconds force the program to quit at once.
+constexpr int64_t ForceWindowMilliseconds = 3000;
+volatile std::sig_atomic_t Interrupts = 0;
+volatile int64_t LastIgnoredInterrupt = 0;
+
 extern "C" void OnInterrupt(int) {
-  TCliConverter::RequestStop();
-  std::signal(SIGINT, SIG_DFL);  // a second Ctrl-C ends the program at once
+  Interrupts = Interrupts + 1;
+  if (Interrupts == 1) {
+    TCliConverter::RequestStop();
+    WriteToStandardError("\nclipvane-cli: stopping; the current output is being finished\n");
+    return;
+  }
+  const int64_t now = MonotonicMilliseconds();
+  if (LastIgnoredInterrupt != 0 && now - LastIgnoredInterrupt <= ForceWindowMilliseconds) {
+    WriteToStandardError("\nclipvane-cli: quitting at once; the current output is left incomplete\n");
+    _exit(130);
+  }
+  LastIgnoredInterrupt = now;
+  WriteToStandardError("\nclipvane-cli: still finishing the current output; press Ctrl-C again to quit at once\n");
+}
+
+void HandleInterrupts() {
+  struct sigaction action {};
+  action.sa_handler = OnInterrupt;
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
 }
 
 int Main(int argc, char** argv) {
@@ -117,13 +159,15 @@ int Main(int argc, char** argv) {
   for (const std::string& pair : options.ExtraOptions) extraOptions += pair + "\n";
   component.SetCodecThreads(0);
   if (options.Log) {
-    component.OnLog = [](int, TLogLevel, const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
+    component.OnLog = [](int, TLogLevel, const std::string& line) {
+      std::fprintf(stderr, "%s\n", WithLineFeeds(line).c_str());
+    };
   }
   TCliReport report(options.JsonProgress, stdout);
   TCliConverter converter(component, model, report);
-  std::signal(SIGINT, OnInterrupt);
+  // Kept until the program ends, so that a late Ctrl-C does not cut the teardown short.
+  HandleInterrupts();
   const std::vector<TFileReport> reports = converter.Run(files, extraOptions);
-  std::signal(SIGINT, SIG_DFL);
   const bool allDone = reports.size() == files.size() &&
                        std::all_of(reports.begin(), reports.end(), [](const TFileReport& r) { return r.State == "Done"; });
   return allDone ? ExitDone : ExitFailed;

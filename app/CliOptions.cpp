@@ -214,6 +214,8 @@ Profile and settings:
                          aspect ratio; Original (default) keeps the input's picture shape
   --deinterlace          deinterlace every picture (the engine option "deinterlace")
   -x NAME=VALUE          an extra engine option (repeatable), for example -x ss=5 or -x t=10;
+                         applied after the profile and the settings above, so it takes effect
+                         over them (-x async=1, -x vsync=2, -x vcodec=mpeg4, -x ab=64k);
                          -x vhook="MODULE ARGS" runs a video hook module on every picture
                          (see README.md, "Video hook modules")
 
@@ -229,8 +231,10 @@ Other:
   --version              shows the version and the bound media libraries
   --help                 shows this text
 
-Each file ends with "Done", "Abort" or "Fail" (with the reason). Ctrl-C stops the current file,
-which is finished properly and marked "Abort"; no further file is started.
+Each file ends with "Done", "Abort" or "Fail" (with the reason); a file from which nothing could be
+converted ends "Fail" and leaves no output. Ctrl-C stops the current file, which is finished
+properly and marked "Abort"; no further file is started. Further Ctrl-Cs while it is finished are
+ignored; two more within three seconds quit at once, leaving that output incomplete.
 
 Exit status: 0 when every file is "Done", 1 when any is "Fail" or "Abort", 2 for a usage error.
 )USAGE";

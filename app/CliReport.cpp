@@ -6,6 +6,22 @@
 
 TCliReport::TCliReport(bool json, FILE* out) : FJson(json), FTerminal(isatty(fileno(out)) != 0), FOut(out) {}
 
+std::string WithLineFeeds(const std::string& text) {
+  std::string result;
+  result.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c != '\r' && c != '\n') {
+      result += c;
+      continue;
+    }
+    result += '\n';
+    // The other half of a CR LF or LF CR pair belongs to the same break.
+    if (i + 1 < text.size() && (text[i + 1] == '\r' || text[i + 1] == '\n') && text[i + 1] != c) ++i;
+  }
+  return result;
+}
+
 std::string JsonString(const std::string& text) {
   std::string json = "\"";
   for (const char c : text) {
@@ -33,7 +49,7 @@ std::string JsonLine(const TFileReport& report) {
          ",\"percentage\":" + (report.Percentage < 0 ? "null" : std::to_string(report.Percentage)) +
          ",\"frame\":" + (report.Frame < 0 ? "null" : std::to_string(report.Frame)) +
          ",\"size\":" + std::to_string(report.Size) + ",\"state\":" + JsonString(report.State) +
-         ",\"message\":" + JsonString(report.Message) + "}";
+         ",\"message\":" + JsonString(WithLineFeeds(report.Message)) + "}";
 }
 
 std::string TCliReport::TextLine(const TFileReport& report) const {
@@ -64,7 +80,7 @@ void TCliReport::End(const TFileReport& report) {
     std::fprintf(FOut, "%s\n", JsonLine(report).c_str());
   } else {
     std::string line = TextLine(report) + "  " + report.State;
-    if (!report.Message.empty()) line += ": " + report.Message;
+    if (!report.Message.empty()) line += ": " + WithLineFeeds(report.Message);
     std::fprintf(FOut, "%s%s\n", FLineOpen ? "\r\033[K" : "", line.c_str());
     FLineOpen = false;
   }

@@ -37,6 +37,9 @@ class TCliReport {
   FILE* FOut;
 };
 
+// The text with its line breaks as single line feeds: the engine's texts break lines with CR LF
+// and the application's with LF CR; a terminal shows a bare CR as a jump back over the line.
+std::string WithLineFeeds(const std::string& text);
 // A JSON string literal of a text.
 std::string JsonString(const std::string& text);
 // A report as one line of JSON.

@@ -27,7 +27,7 @@ TBuildOutcome TJobBuilder::BuildJob(const TFileRow& row, int& jobIndex, std::str
   ApplyProfileRules(FModel, JobOutputOptions);
   JobOutputOptions.AudioVolume = VolumeValue(FModel.TrackBar1);
   JobOutputOptions.FrameAspectRatio = AspectRatioText(FModel.ComboAspectRatio.ItemIndex, row.VideoSize);
-  if (!FComponent.SetOutputFile(jobIndex, outputPath, &JobOutputOptions)) {
+  if (!FComponent.SetOutputFile(jobIndex, outputPath, &JobOutputOptions, OverridingOutputOptions)) {
     FComponent.RemoveJob(jobIndex);
     return TBuildOutcome::OutputRefused;
   }

@@ -33,11 +33,15 @@ class TJobBuilder {
 
   // The output-options record of the job being built, reset for every job; the component copies it.
   TOutputOptions JobOutputOptions;
-  // Extra engine options for every output, one name=value pair per line (the record's ExtraOptions).
+  // Extra engine options for every output, one name=value pair per line (the record's ExtraOptions,
+  // which the record's own fields then override).
   std::string ExtraOutputOptions;
   // Every input of the run (the window's list, the command line's files): no output is named as one
   // of them, so no input is ever written, even with overwriting on.
   std::vector<std::string> RunInputs;
+  // Engine options for every output applied after the record, one name=value pair per line: they
+  // override the profile's settings and the record's fields (the command line's -x).
+  std::string OverridingOutputOptions;
 
  private:
   TCustomFFmpegComponent& FComponent;

@@ -94,14 +94,17 @@ void ClearEngineLogBuffers() {
 void EngineLogReceiver(void* object, int level, const char* format, va_list args) {
   // With a receiver installed the library filters nothing itself.
   const int engineLevel = EngineLogLevelOf(level);
-  if (engineLevel > GlobalLogLevel) return;
+  const bool captured = TLibraryMessageCapture::Wants(level);
+  if (engineLevel > GlobalLogLevel && !captured) return;
   try {
+    char message[2048];
+    vsnprintf(message, sizeof message, format, args);
+    if (captured) TLibraryMessageCapture::Add(message);
+    if (engineLevel > GlobalLogLevel) return;
+
     const unsigned long threadId = CurrentThreadId();
     std::string text = TakePending(threadId);
     if (object && text.empty()) text = OriginPrefix(object);
-
-    char message[2048];
-    vsnprintf(message, sizeof message, format, args);
     text += message;
 
     const auto components = RegisteredComponents();

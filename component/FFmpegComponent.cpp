@@ -140,7 +140,8 @@ int TCustomFFmpegComponent::AddInputFile(const std::string& fileName, TInputOpti
   }
 }
 
-bool TCustomFFmpegComponent::SetOutputFile(int index, const std::string& fileName, TOutputOptions* options) {
+bool TCustomFFmpegComponent::SetOutputFile(int index, const std::string& fileName, TOutputOptions* options,
+                                           const std::string& overridingOptions) {
   std::shared_ptr<TFFmpeg> job;
   {
     std::lock_guard lock(FLock);
@@ -155,6 +156,7 @@ bool TCustomFFmpegComponent::SetOutputFile(int index, const std::string& fileNam
     } else {
       job->FOutputOptions.Initialise();
     }
+    ApplyOptionText(*job, overridingOptions);
     if (!job->OpenOutputFile(fileName)) {
       FLastErrorText = job->FLastErrorText;
       return false;

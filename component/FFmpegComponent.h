@@ -45,8 +45,10 @@ class TCustomFFmpegComponent {
   // Creates a job for the input file; returns its index, or -1. With a record whose FileName is
   // empty, the record receives fileName.
   int AddInputFile(const std::string& fileName, TInputOptions* options = nullptr);
-  // Gives job index its output file. An invalid index raises std::out_of_range.
-  bool SetOutputFile(int index, const std::string& fileName, TOutputOptions* options = nullptr);
+  // Gives job index its output file. An invalid index raises std::out_of_range. `overridingOptions`
+  // (one name=value pair per line) are applied after the record, so they win over its fields.
+  bool SetOutputFile(int index, const std::string& fileName, TOutputOptions* options = nullptr,
+                     const std::string& overridingOptions = "");
   // Runs the jobs: up to workerCount at once on worker threads; with 0 or less, one at a time on the
   // dispatcher's thread.
   void StartConversion(int workerCount);

@@ -187,6 +187,8 @@
   X(swscale, sws_get_class)                                                                        \
   X(swscale, sws_getContext)                                                                       \
   X(swscale, sws_getCachedContext)                                                                 \
+  X(swscale, sws_isSupportedInput)                                                                 \
+  X(swscale, sws_isSupportedOutput)                                                                \
   X(swscale, sws_freeContext)                                                                      \
   X(swscale, sws_scale)
 

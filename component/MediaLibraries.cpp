@@ -154,6 +154,22 @@ void SetMediaLogLevel(int engineLevel) {
   if (av::av_log_set_level) av::av_log_set_level(LibraryLogLevel(engineLevel));
 }
 
+namespace {
+thread_local TLibraryMessageCapture* GCapture = nullptr;
+}
+
+TLibraryMessageCapture::TLibraryMessageCapture() : FOuter(GCapture) { GCapture = this; }
+
+TLibraryMessageCapture::~TLibraryMessageCapture() { GCapture = FOuter; }
+
+bool TLibraryMessageCapture::Wants(int libraryLevel) {
+  return GCapture && libraryLevel >= 0 && (libraryLevel & 0xff) <= AV_LOG_WARNING;
+}
+
+void TLibraryMessageCapture::Add(const char* message) {
+  if (GCapture) GCapture->FText += message;
+}
+
 std::string MediaErrorText(int error) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
   if (!av::av_strerror || av::av_strerror(error, text, sizeof text) < 0) return Format("error %d", error);

@@ -100,3 +100,27 @@ void SetMediaLogLevel(int engineLevel);
 
 // The library's text for an error code.
 std::string MediaErrorText(int error);
+
+// Collects the library's warnings and errors that the calling thread logs while it lives, whatever
+// the log level, so that an operation can explain a library failure in the library's own words (a
+// codec tag it does not support, for example). The engine log receiver hands the messages in;
+// without that receiver installed nothing is collected.
+class TLibraryMessageCapture {
+ public:
+  TLibraryMessageCapture();
+  ~TLibraryMessageCapture();
+  TLibraryMessageCapture(const TLibraryMessageCapture&) = delete;
+  TLibraryMessageCapture& operator=(const TLibraryMessageCapture&) = delete;
+
+  // The messages so far, each ending with its line feed as the library wrote it.
+  const std::string& Text() const { return FText; }
+
+  // For the log receiver: whether a message of this library level is collected on this thread, and
+  // collecting it.
+  static bool Wants(int libraryLevel);
+  static void Add(const char* message);
+
+ private:
+  std::string FText;
+  TLibraryMessageCapture* FOuter;
+};

@@ -100,7 +100,11 @@ void EncodeAudioFrame(TCustomFFmpeg& engine, AVFormatContext* output, TOutputStr
     return;
   frame->pts = av::av_rescale_q(ost.SamplesEncoded, AVRational{1, enc->sample_rate}, enc->time_base);
   ost.SamplesEncoded += samples;
-  if (av::avcodec_send_frame(enc, frame) < 0) return;  // the encoder refused: these samples are lost
+  if (const int sent = av::avcodec_send_frame(enc, frame); sent < 0) {
+    engine.LogF(0, "Audio encoder refused %d samples of output stream #%d.%d (%s); they are lost", samples,
+                ost.FileIndex, ost.StreamIndex, MediaErrorText(sent).c_str());
+    return;
+  }
   WriteEncodedPackets(engine, output, ost, false);
 }
 

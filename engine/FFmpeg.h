@@ -381,6 +381,7 @@ class TCustomFFmpeg : public std::enable_shared_from_this<TCustomFFmpeg> {
   // The initial TsOffset of an input stream: a stream whose first timestamp lies further after the input's
   // start than a timestamp jump may ("dts_delta_threshold") is moved to the input's start.
   int64_t StreamStartOffset(const AVFormatContext* input, const AVStream* stream) const;
+  std::string MissingStreamReason();
   int FindProgramStream(TTranscodeRun& run, AVMediaType type);
   void SelectSources(TTranscodeRun& run);
   void PrepareCodecs(TTranscodeRun& run);
@@ -403,6 +404,7 @@ class TCustomFFmpeg : public std::enable_shared_from_this<TCustomFFmpeg> {
   void DiscardPartialOutputs();
   void RunPacketLoop(TTranscodeRun& run);
   void EndRun(TTranscodeRun& run);
+  std::string NothingConvertedFrom(const TTranscodeRun& run) const;
   int ProcessInputPacket(TTranscodeRun& run, TInputStreamState& ist, int position, AVPacket* packet);
   int DecodePackets(TTranscodeRun& run, TInputStreamState& ist, int position, AVPacket* packet);
   int ReceiveFrames(TTranscodeRun& run, TInputStreamState& ist, int position, const AVPacket* packet);

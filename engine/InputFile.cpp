@@ -137,12 +137,20 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& fileName) {
   AVDictionary* openOptions = DemuxerOptions(*this);
   const bool formatForced = FInputFormat != nullptr;
   // A failed open frees the context itself.
+  TLibraryMessageCapture libraryMessages;
   const int opened = av::avformat_open_input(&input.Context, fileName.c_str(), FInputFormat, &openOptions);
   if (opened >= 0) LogUnusedPrivateOptions(*this, openOptions, fileName);
   av::av_dict_free(&openOptions);
   if (opened < 0) {
     input.Context = nullptr;
-    FLastErrorText = OpenErrorText(fileName, ExplainOpenFailure(fileName, formatForced, opened));
+    // A demuxer that gives up on what it does not support (an AIFF codec tag it has no decoder
+    // for) answers "invalid data" like one that finds a cut-off file; its own words tell them apart.
+    const std::string unsupported = UnsupportedFeature(libraryMessages.Text());
+    if (opened == AVERROR_INVALIDDATA && !unsupported.empty())
+      FLastErrorText = Format("%s: the media libraries cannot decode this file (%s)", fileName.c_str(),
+                              unsupported.c_str());
+    else
+      FLastErrorText = OpenErrorText(fileName, ExplainOpenFailure(fileName, formatForced, opened));
     return false;
   }
   AVFormatContext* context = input.Context;

@@ -47,6 +47,14 @@ bool LooksTruncated(const std::string& fileName) {
 }
 }  // namespace
 
+std::string UnsupportedFeature(const std::string& libraryMessages) {
+  const size_t found = libraryMessages.find(" is not implemented");
+  if (found == std::string::npos) return "";
+  const size_t lineStart = libraryMessages.rfind('\n', found);
+  const size_t start = lineStart == std::string::npos ? 0 : lineStart + 1;
+  return libraryMessages.substr(start, found - start);
+}
+
 int ExplainOpenFailure(const std::string& fileName, bool formatForced, int error) {
   if (error != AVERROR_INVALIDDATA) return error;
   if (formatForced) return AVERROR(EINVAL);

@@ -17,3 +17,8 @@ constexpr int IMAGE_NUMBER_PATTERN_ERROR = AVERROR(EDOM);
 // - anything else is data no demuxer recognises: the unknown-format text.
 // Every other code is returned unchanged.
 int ExplainOpenFailure(const std::string& fileName, bool formatForced, int error);
+
+// What the library said it does not implement, from its messages (TLibraryMessageCapture): the
+// subject of its first "... is not implemented" line ("unknown or unsupported codec tag: DWVW"),
+// or empty.
+std::string UnsupportedFeature(const std::string& libraryMessages);

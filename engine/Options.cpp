@@ -52,6 +52,9 @@ template <typename... Functions>
 struct TOverloaded : Functions... {
   using Functions::operator()...;
 };
+// Spelled out for compilers without aggregate deduction (clang 14, which builds the fuzz targets).
+template <typename... Functions>
+TOverloaded(Functions...) -> TOverloaded<Functions...>;
 
 float StrToSingle(const std::string& text) {
   const double value = StrToFloat(text);

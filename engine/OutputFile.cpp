@@ -211,6 +211,8 @@ void TCustomFFmpeg::NewVideoStream(AVFormatContext* output) {
     options->flags2 |= flags2;
   }
 
+  // The tag goes on the stream too, so that a copied stream keeps it.
+  if (FVideoCodecTag) stream->codecpar->codec_tag = FVideoCodecTag;
   if (FVideoStreamCopy) {
     slot.StreamCopy = true;
   } else {
@@ -276,6 +278,7 @@ void TCustomFFmpeg::NewAudioStream(AVFormatContext* output) {
   const bool globalHeader = output->oformat->flags & AVFMT_GLOBALHEADER;
   if (globalHeader && options) options->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
 
+  if (FAudioCodecTag) stream->codecpar->codec_tag = FAudioCodecTag;
   if (FAudioStreamCopy) {
     slot.StreamCopy = true;
   } else {

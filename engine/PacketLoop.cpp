@@ -191,8 +191,33 @@ void TCustomFFmpeg::EndRun(TTranscodeRun& run) {
   // A trailer that could not be written leaves a broken file: the run has failed.
   if (!trailerError.empty()) throw FFMpegException(trailerError);
 
+  // An output that received no picture and no sample is no conversion: it goes, and a run that was
+  // not stopped has failed (an empty, a mangled or an undecodable input ends here).
+  if (const std::string nothing = NothingConvertedFrom(run); !nothing.empty()) {
+    if (!FStopRequested) throw FFMpegException(Format("%s: no picture or sound could be converted from this input",
+                                                      nothing.c_str()));
+    DiscardPartialOutputs();
+  }
+
   FFinished = !FStopRequested;
   FreeRunTables(run);
+}
+
+// The name of the input when no video or audio output stream got a picture or a sample; empty
+// when one did, or when the run has no video or audio output.
+std::string TCustomFFmpeg::NothingConvertedFrom(const TTranscodeRun& run) const {
+  const TOutputStreamState* first = nullptr;
+  for (const TOutputStreamState& ost : run.OutputStreams) {
+    const AVMediaType type = OutputType(ost);
+    if (type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO) continue;
+    // Pictures given to the video encoder or packets copied; samples given to the audio encoder.
+    if (ost.FrameNumber > 0 || ost.SamplesEncoded > 0) return "";
+    if (!first) first = &ost;
+  }
+  if (!first) return "";
+  const int file = run.InputStreams[first->SourceIndex].FileIndex;
+  const AVFormatContext* input = FInputFiles[file];
+  return input->url && *input->url ? std::string(input->url) : Format("input file #%d", file);
 }
 
 int TCustomFFmpeg::ProcessInputPacket(TTranscodeRun& run, TInputStreamState& ist, int position, AVPacket* packet) {
@@ -362,9 +387,10 @@ int TCustomFFmpeg::ConvertSamples(TInputStreamState& ist, AVFrame* frame) {
 // Scales the decoded samples by FAudioVolume / 256, rounding down and clamping to 16 bits.
 void TCustomFFmpeg::ApplyVolume(int sampleCount) {
   auto* samples = reinterpret_cast<int16_t*>(FSamples);
+  // 64-bit products: "vol" may be any int, and a loud sample times a volume above 65535 leaves int.
   for (int i = 0; i < sampleCount; ++i) {
-    const int value = (samples[i] * FAudioVolume + 128) >> 8;
-    samples[i] = static_cast<int16_t>(std::clamp(value, -32768, 32767));
+    const int64_t value = (samples[i] * int64_t{FAudioVolume} + 128) >> 8;
+    samples[i] = static_cast<int16_t>(std::clamp<int64_t>(value, -32768, 32767));
   }
 }
 

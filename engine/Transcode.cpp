@@ -42,6 +42,20 @@ AVFrame* AllocPicture(int format, int width, int height) {
   return picture;
 }
 
+// The codec of an input stream for a message: its name, or the container's tag for it when the
+// libraries do not know it ("codec tag DWVW").
+std::string CodecOfStream(const AVCodecParameters* parameters) {
+  if (parameters->codec_id != AV_CODEC_ID_NONE) return av::avcodec_get_name(parameters->codec_id);
+  if (parameters->codec_tag == 0) return "an unknown codec";
+  std::string tag;
+  for (int shift = 0; shift < 32; shift += 8) {
+    const unsigned char c = (parameters->codec_tag >> shift) & 0xff;
+    if (!std::isprint(c)) return Format("codec tag 0x%x", parameters->codec_tag);
+    tag += static_cast<char>(c);
+  }
+  return "codec tag " + tag;
+}
+
 std::string Trimmed(const char* text) {
   std::string result(text);
   auto blank = [](unsigned char c) { return c <= ' '; };
@@ -75,10 +89,12 @@ void TCustomFFmpeg::Transcode() {
     run.Frame = av::av_frame_alloc();
     if (!run.Packet || !run.OutPacket || !run.Frame) Fail("av_mallocz fail");
     PrepareCodecs(run);
-    for (int i = 0; i < FOutputFileCount; ++i) av::av_dump_format(FOutputFiles[i], i, FOutputFiles[i]->url, 1);
-    LogStreamMapping(run);
     for (TOutputStreamState& ost : run.OutputStreams)
       if (ost.EncodingNeeded) OpenEncoder(run, ost);
+    // The outputs are described once their encoders are open: channel layouts, sample formats and
+    // extradata are only known then.
+    for (int i = 0; i < FOutputFileCount; ++i) av::av_dump_format(FOutputFiles[i], i, FOutputFiles[i]->url, 1);
+    LogStreamMapping(run);
     for (TInputStreamState& ist : run.InputStreams)
       if (ist.DecodingNeeded && !DecoderOpen(ist)) OpenDecoder(ist);
     CopyMetaData();
@@ -124,7 +140,7 @@ void TCustomFFmpeg::BuildRunTables(TTranscodeRun& run) {
 
   int outputStreams = 0;
   for (int i = 0; i < FOutputFileCount; ++i) {
-    if (FOutputFiles[i]->nb_streams == 0) Fail("Output file does not contain any stream");
+    if (FOutputFiles[i]->nb_streams == 0) Fail("Output file does not contain any stream" + MissingStreamReason());
     outputStreams += static_cast<int>(FOutputFiles[i]->nb_streams);
   }
 
@@ -152,6 +168,25 @@ void TCustomFFmpeg::BuildRunTables(TTranscodeRun& run) {
       ost.Enc = s < MAX_STREAMS ? FOutputCodecs[f][s].Context : nullptr;
     }
   SelectSources(run);
+}
+
+// Why an output got no stream, as the kinds the inputs lack: an audio-only output of a silent
+// video, a video-only output of a sound file, an input without either. Empty when that is not why.
+std::string TCustomFFmpeg::MissingStreamReason() {
+  bool hasVideo = false, hasAudio = false, hasSubtitle = false;
+  if (FInputFileCount == 0) return "";
+  try {
+    CheckInputStreamKinds(hasVideo, hasAudio, hasSubtitle);
+  } catch (const FFMpegException&) {
+    return "";
+  }
+  const char* lacking = !hasVideo && !hasAudio ? "no video and no audio"
+                        : !hasAudio             ? "no audio"
+                        : !hasVideo             ? "no video"
+                                                : nullptr;
+  if (!lacking) return "";
+  if (FInputFileCount == 1 && FInputFiles[0]->url) return Format(": the input %s has %s", FInputFiles[0]->url, lacking);
+  return Format(": the inputs have %s", lacking);
 }
 
 int TCustomFFmpeg::FindProgramStream(TTranscodeRun& run, AVMediaType type) {
@@ -356,7 +391,11 @@ const char* TCustomFFmpeg::SetUpPictureConversion(TOutputStreamState& ost, int w
   if (!ost.VideoResample) return nullptr;
   const int targetWidth = enc->width - (FPadLeft + FPadRight);
   const int targetHeight = enc->height - (FPadTop + FPadBottom);
-  if (sourceWidth <= 0 || sourceHeight <= 0 || targetWidth <= 0 || targetHeight <= 0 || format < 0)
+  if (format == AV_PIX_FMT_NONE) return "Cannot get resampling context: the input's pixel format is not known";
+  // The scaler asserts on a pixel format it does not know (a damaged header may give one), which would
+  // end the program: such formats are refused here.
+  if (sourceWidth <= 0 || sourceHeight <= 0 || targetWidth <= 0 || targetHeight <= 0 ||
+      av::sws_isSupportedInput(static_cast<AVPixelFormat>(format)) <= 0 || av::sws_isSupportedOutput(enc->pix_fmt) <= 0)
     return "Cannot get resampling context";
   ost.ScaleContext = av::sws_getCachedContext(ost.ScaleContext, sourceWidth, sourceHeight,
                                               static_cast<AVPixelFormat>(format), targetWidth, targetHeight,
@@ -473,7 +512,8 @@ void TCustomFFmpeg::OpenDecoder(TInputStreamState& ist) {
   const AVCodec* codec = dec->codec ? dec->codec : av::avcodec_find_decoder(dec->codec_id);
   if (!codec)
     Fail(Format("Unsupported codec (id=%d) for input stream #%d.%d", static_cast<int>(ist.Stream->codecpar->codec_id),
-                ist.FileIndex, ist.StreamIndex));
+                ist.FileIndex, ist.StreamIndex) +
+         ": the media libraries cannot decode " + CodecOfStream(ist.Stream->codecpar));
   dec->pkt_timebase = ist.Stream->time_base;
   AVDictionary* options = nullptr;
   if (dec->codec_type >= 0 && dec->codec_type < 5) av::av_dict_copy(&options, FCodecPrivateOptions[dec->codec_type], 0);

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs, with apt-get, whatever Clipvane needs to build, test and run and is not yet installed.
+# Installs, with apt-get, whatever Clipvane needs to build, test and run and is not yet installed
+# (clang with its libFuzzer runtime and llvm's symbolizer for the fuzz targets of scripts/fuzz.sh).
 # Safe to run again: it installs nothing when everything is present.
 set -euo pipefail
 
@@ -11,6 +12,7 @@ packages=(
   qt6-base-dev
   xvfb xauth xdotool locales
   librsvg2-bin desktop-file-utils
+  clang libclang-rt-14-dev llvm
 )
 
 missing=()

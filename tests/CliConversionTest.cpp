@@ -12,6 +12,8 @@ extern "C" {
 
 #include "CliRunner.h"
 #include "ClipProbe.h"
+#include "ClipWriter.h"
+#include "FileDamage.h"
 
 namespace {
 
@@ -140,6 +142,149 @@ TEST_F(CliTest, OverwritingNeverWritesAnotherInput) {
   EXPECT_EQ(testmedia::ProbeFile(avi).Streams.size(), 2u);
   EXPECT_NE(result.Out.find("clip-1.avi"), std::string::npos) << result.Out;
   EXPECT_EQ(testmedia::ProbeFile(Folder() + "/clip-1.avi").Error, "");
+}
+
+}  // namespace
+
+namespace {
+
+// The files in a folder, by name.
+std::vector<std::string> FilesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  return names;
+}
+
+// Inputs from which nothing can be converted end "Fail", each with a message that names it, and no
+// output is left; the messages show their line breaks as line feeds.
+TEST_F(CliTest, InputsWithNothingToConvertFailAndLeaveNoOutput) {
+  struct TCase {
+    std::string Input;
+    std::string Says;  // part of the message
+  };
+  const std::string inputs = Folder() + "/in", outputs = Folder() + "/out";
+  std::filesystem::create_directories(inputs);
+  std::filesystem::create_directories(outputs);
+  const std::vector<TCase> cases = {
+      {inputs + "/empty.mp4", "input file is truncated"},
+      {inputs + "/mangled.mp3", "no picture or sound could be converted from this input"},
+      {inputs + "/no_samples.wav", "no picture or sound could be converted from this input"},
+      {inputs + "/dwvw.aiff", "the media libraries cannot decode this file (unknown or unsupported codec tag: DWVW)"},
+  };
+  ASSERT_EQ(testmedia::WriteEmptyFile(cases[0].Input), "");
+  // Over the 64 KiB the demuxer searches for a first frame, so that it opens it (with 0 Hz and no
+  // channel) rather than failing at the header as it does with a shorter one.
+  const std::string mp3 = inputs + "/tone.mp3";
+  ASSERT_EQ(testmedia::WriteClip(mp3, {.AudioEncoder = "libmp3lame", .AudioBitRate = 192000, .DurationSeconds = 4}),
+            "");
+  ASSERT_EQ(testmedia::WriteAsciiOnlyCopy(mp3, cases[1].Input), "");
+  std::filesystem::remove(mp3);
+  ASSERT_EQ(testmedia::WriteWav(cases[2].Input, 1, 0), "");
+  ASSERT_EQ(testmedia::WriteDwvwAiff(cases[3].Input), "");
+  std::vector<std::string> args = {"--output-folder", outputs, "--profile", "MP4 - MPEG4"};
+  for (const TCase& c : cases) args.push_back(c.Input);
+  const TRunResult result = Run(args);
+  EXPECT_EQ(result.ExitStatus, 1) << result.Out << result.Err;
+  EXPECT_EQ(result.Out.find('\r'), std::string::npos) << result.Out;
+  for (const TCase& c : cases) {
+    const size_t line = result.Out.find("] " + c.Input);
+    ASSERT_NE(line, std::string::npos) << result.Out;
+    const std::string report = result.Out.substr(line, result.Out.find("\n[", line) - line);
+    EXPECT_NE(report.find("  Fail: " + c.Input + ": "), std::string::npos) << report;
+    EXPECT_NE(report.find(c.Says), std::string::npos) << report;
+  }
+  EXPECT_EQ(FilesIn(outputs), std::vector<std::string>{}) << "an output was left";
+}
+
+TEST_F(CliTest, AnAudioProfileOnASilentVideoSaysTheInputHasNoAudio) {
+  const std::string input = Folder() + "/silent.avi";
+  ASSERT_EQ(testmedia::WriteClip(input, {.VideoEncoder = "mpeg4"}), "");
+  const TRunResult result = Run({"--output-folder", Folder(), "--profile", "MP3", input});
+  EXPECT_EQ(result.ExitStatus, 1) << result.Out << result.Err;
+  EXPECT_NE(result.Out.find("Fail: Output file does not contain any stream: the input " + input + " has no audio"),
+            std::string::npos)
+      << result.Out;
+  EXPECT_FALSE(std::filesystem::exists(Folder() + "/silent.mp3"));
+}
+
+// "-x" options come after the profile's settings: "async=1" fills the half second before the
+// sound starts with silence, which the record's own "async" would otherwise have switched off.
+TEST_F(CliTest, ExtraOptionsTakeEffectOverTheProfile) {
+  const std::string input = Folder() + "/late_sound.mkv";
+  ASSERT_EQ(testmedia::WriteClip(input, {.VideoEncoder = "mpeg4", .AudioEncoder = "pcm_s16le",
+                                         .AudioStartSeconds = 0.5}),
+            "");
+  const std::string plain = Folder() + "/plain", synced = Folder() + "/synced";
+  std::filesystem::create_directories(plain);
+  std::filesystem::create_directories(synced);
+  const TRunResult without = Run({"--output-folder", plain, "--profile", "WAV", input});
+  ASSERT_EQ(without.ExitStatus, 0) << without.Out << without.Err;
+  const TRunResult with = Run({"--output-folder", synced, "--profile", "WAV", "-x", "async=1", input});
+  ASSERT_EQ(with.ExitStatus, 0) << with.Out << with.Err;
+  const testmedia::TProbedFile plainOutput = testmedia::ProbeFile(plain + "/late_sound.wav");
+  const testmedia::TProbedFile syncedOutput = testmedia::ProbeFile(synced + "/late_sound.wav");
+  ASSERT_EQ(plainOutput.Error, "");
+  ASSERT_EQ(syncedOutput.Error, "");
+  EXPECT_NEAR(plainOutput.Duration / 1e6, 1.0, 0.05);
+  EXPECT_NEAR(syncedOutput.Duration / 1e6, 1.5, 0.05);
+}
+
+struct TInterruptCase {
+  const char* Name;
+  int Interrupts;
+  int ExitStatus;
+  const char* Says;  // on standard error
+};
+void PrintTo(const TInterruptCase& c, std::ostream* out) { *out << c.Name; }
+
+class InterruptTest : public CliTest, public ::testing::WithParamInterface<TInterruptCase> {};
+
+// Ctrl-C pressed twice still lets the output be finished with its trailer; three times within a
+// few seconds quits at once, saying so.
+TEST_P(InterruptTest, RepeatedInterrupts) {
+  const TInterruptCase& c = GetParam();
+  testmedia::TClipSpec clipSpec;
+  clipSpec.VideoEncoder = "mpeg4";
+  clipSpec.AudioEncoder = "libmp3lame";
+  clipSpec.DurationSeconds = 20;
+  const std::string input = Scratch("long.avi");
+  ASSERT_EQ(testmedia::WriteClip(input, clipSpec), "");
+  const TRunResult result = Run({"--output-folder", Folder(), "--progress", "json", "--profile",
+                                 "Apple TV H264 (1280 x 720)", input},
+                                [](const std::string& line) { return line.find("\"Converting\"") != std::string::npos; },
+                                c.Interrupts);
+  EXPECT_EQ(result.ExitStatus, c.ExitStatus) << result.Out << result.Err;
+  EXPECT_NE(result.Err.find(c.Says), std::string::npos) << result.Err;
+  if (c.ExitStatus != 1) return;
+  EXPECT_NE(result.Out.find("\"state\":\"Abort\""), std::string::npos) << result.Out;
+  const testmedia::TProbedFile output = testmedia::ProbeFile(Folder() + "/long.mp4");
+  ASSERT_EQ(output.Error, "");
+  std::string error;
+  EXPECT_GT(testmedia::DecodeVideoFrames(Folder() + "/long.mp4", [](const AVFrame&) {}, &error), 0) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(Interrupts, InterruptTest,
+                         ::testing::Values(TInterruptCase{"twice", 2, 1, "still finishing the current output"},
+                                           TInterruptCase{"three_times", 3, 130, "quitting at once"}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+}  // namespace
+
+namespace {
+
+// The output description in the log is written once the encoders are open, so it shows what they
+// make (before, an audio stream showed "0 channels").
+TEST_F(CliTest, TheLoggedOutputDescriptionShowsTheOpenEncoders) {
+  const TRunResult result =
+      Run({"--log", "--output-folder", Folder(), "--profile", "MP3", Clip("avi_mpeg4_mp3")});
+  ASSERT_EQ(result.ExitStatus, 0) << result.Out << result.Err;
+  const size_t output = result.Err.find("Output #0");
+  ASSERT_NE(output, std::string::npos) << result.Err;
+  const size_t stream = result.Err.find("Stream #0:0", output);
+  ASSERT_NE(stream, std::string::npos) << result.Err;
+  const std::string line = result.Err.substr(stream, result.Err.find('\n', stream) - stream);
+  EXPECT_NE(line.find("Audio: mp3"), std::string::npos) << line;
+  EXPECT_NE(line.find("stereo"), std::string::npos) << line;
 }
 
 }  // namespace

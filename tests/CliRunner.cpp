@@ -11,7 +11,7 @@
 namespace clitest {
 
 TRunResult RunCli(const std::vector<std::string>& args, const std::string& scratch,
-                  const std::function<bool(const std::string&)>& onLine) {
+                  const std::function<bool(const std::string&)>& onLine, int interrupts) {
   int out[2];
   if (pipe(out) != 0) return {};
   const std::string errPath = scratch + "/stderr.txt";
@@ -41,7 +41,11 @@ TRunResult RunCli(const std::vector<std::string>& args, const std::string& scrat
         continue;
       }
       if (onLine && !interrupted && onLine(line)) {
-        kill(pid, SIGINT);
+        for (int k = 0; k < interrupts; ++k) {
+          // Apart, so that each arrives on its own rather than merging with a pending one.
+          if (k > 0) usleep(50000);
+          kill(pid, SIGINT);
+        }
         interrupted = true;
       }
       line.clear();

@@ -16,14 +16,16 @@ struct TRunResult {
 };
 
 // Runs clipvane-cli with the arguments; standard error goes through a file in `scratch`. Each line of
-// its standard output is passed to onLine; when that returns true, the program gets SIGINT (once).
+// its standard output is passed to onLine; when that returns true, the program gets `interrupts`
+// SIGINTs, 50 ms apart (once).
 TRunResult RunCli(const std::vector<std::string>& args, const std::string& scratch,
-                  const std::function<bool(const std::string&)>& onLine = {});
+                  const std::function<bool(const std::string&)>& onLine = {}, int interrupts = 1);
 
 class CliTest : public testmedia::TMediaTest {
  protected:
-  TRunResult Run(const std::vector<std::string>& args, const std::function<bool(const std::string&)>& onLine = {}) {
-    return RunCli(args, FScratch.Path().string(), onLine);
+  TRunResult Run(const std::vector<std::string>& args, const std::function<bool(const std::string&)>& onLine = {},
+                 int interrupts = 1) {
+    return RunCli(args, FScratch.Path().string(), onLine, interrupts);
   }
   std::string Folder() const { return FScratch.Path().string(); }
 };

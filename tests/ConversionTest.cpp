@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <utility>
 #include <vector>
 
@@ -198,5 +199,115 @@ TEST_F(ConversionTest, WriteErrorEndsTheRunWithItsMessage) {
               error == "Could not write trailer for output file #0: " + MediaErrorText(AVERROR(ENOSPC)))
       << error;
 }
+
+}  // namespace
+
+namespace {
+
+// The tag asked for with "vtag" also marks a copied stream.
+TEST_F(ConversionTest, CopiedVideoKeepsTheTagAskedFor) {
+  const std::string target = Scratch("tagged.avi");
+  ASSERT_EQ(Convert(Clip("avi_mpeg4_mp3"), {}, target, {{"vcodec", "copy"}, {"vtag", "DX50"}, {"an", ""}}), "");
+  AVFormatContext* output = nullptr;
+  ASSERT_GE(av::avformat_open_input(&output, target.c_str(), nullptr, nullptr), 0);
+  ASSERT_EQ(output->nb_streams, 1u);
+  EXPECT_EQ(output->streams[0]->codecpar->codec_tag, MKTAG('D', 'X', '5', '0'));
+  av::avformat_close_input(&output);
+}
+
+// A run from which no picture and no sample reaches an encoder has converted nothing: it fails with
+// the input's name and leaves no output; a stopped one leaves none either, without failing.
+TEST_F(ConversionTest, ARunThatConvertsNothingFailsAndLeavesNoOutput) {
+  const std::string input = Scratch("no_samples.wav"), target = Scratch("nothing.wav");
+  ASSERT_EQ(WriteWav(input, 1, 0), "");
+  const std::string error = Convert(input, {}, target, {{"acodec", "pcm_s16le"}});
+  EXPECT_EQ(error, input + ": no picture or sound could be converted from this input");
+  EXPECT_FALSE(fs::exists(target));
+
+  // Past the end of the input nothing is converted either.
+  FEngine.PrepareJob();
+  EXPECT_NE(Convert(Clip("wav_s16"), {{"ss", "5"}}, target, {{"acodec", "pcm_s16le"}}), "");
+  EXPECT_FALSE(fs::exists(target));
+}
+
+struct TMissingKindCase {
+  const char* Name;
+  const char* Clip;
+  TOptions OutputOptions;
+  const char* Lacking;
+};
+void PrintTo(const TMissingKindCase& c, std::ostream* out) { *out << c.Name; }
+
+class MissingKindTest : public ConversionTest, public ::testing::WithParamInterface<TMissingKindCase> {};
+
+// An output left without a stream says which kind of stream the input lacks.
+TEST_P(MissingKindTest, AnOutputWithoutStreamsSaysWhatTheInputLacks) {
+  const TMissingKindCase& c = GetParam();
+  const bool silentVideo = c.Clip == std::string("video_only");
+  const std::string input = silentVideo ? Scratch("video_only.avi") : Clip(c.Clip);
+  if (silentVideo) {
+    ASSERT_EQ(WriteClip(input, {.VideoEncoder = "mpeg4"}), "");
+  }
+  const std::string error = Convert(input, {}, Scratch("out.mkv"), c.OutputOptions);
+  EXPECT_EQ(error, "Output file does not contain any stream: the input " + input + " has " + c.Lacking);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, MissingKindTest,
+    ::testing::Values(TMissingKindCase{"audio_output_of_a_silent_video", "video_only", {{"vn", ""}}, "no audio"},
+                      TMissingKindCase{"video_output_of_a_sound_file", "wav_s16", {{"an", ""}}, "no video"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// A stream whose codec the libraries have no decoder for is named by its container tag.
+TEST_F(ConversionTest, AnUndecodableCodecIsNamed) {
+  const std::string input = Scratch("unknown_codec.wav");
+  ASSERT_EQ(WriteWav(input, 0x1234, 44100), "");
+  EXPECT_EQ(Convert(input, {}, Scratch("out.wav"), {{"acodec", "pcm_s16le"}}),
+            "Unsupported codec (id=0) for input stream #0.0: the media libraries cannot decode codec tag 0x1234");
+}
+
+}  // namespace
+
+namespace {
+
+struct TSizeChangeCase {
+  const char* Name;
+  TOptions OutputOptions;
+  int Width, Height;  // of the output
+};
+void PrintTo(const TSizeChangeCase& c, std::ostream* out) { *out << c.Name; }
+
+class SizeChangeTest : public ConversionTest, public ::testing::WithParamInterface<TSizeChangeCase> {};
+
+// A stream whose pictures change size half-way (two recordings joined, or damaged data) is scaled
+// into the output's size throughout, whether or not the set-up needed a scaler.
+TEST_P(SizeChangeTest, PicturesOfAnotherSizeAreScaledIntoTheOutput) {
+  const std::string small = Scratch("small.ts"), large = Scratch("large.ts"), joined = Scratch("joined.ts");
+  ASSERT_EQ(WriteClip(small, {.VideoEncoder = "mpeg2video", .Width = 160, .Height = 120}), "");
+  ASSERT_EQ(WriteClip(large, {.VideoEncoder = "mpeg2video", .Width = 320, .Height = 240}), "");
+  {
+    std::ofstream out(joined, std::ios::binary);
+    for (const std::string& part : {small, large}) out << std::ifstream(part, std::ios::binary).rdbuf();
+  }
+  const std::string target = Scratch("out.avi");
+  TOptions options = GetParam().OutputOptions;
+  options.push_back({"vcodec", "mpeg4"});
+  ASSERT_EQ(Convert(joined, {}, target, options), "");
+  // The luma ramps from 16 to 143 across the whole picture: a picture cut to the output's size
+  // instead of scaled would end its top row near 80.
+  int cut = 0;
+  EXPECT_GT(DecodeVideoFrames(target, [&](const AVFrame& frame) {
+              EXPECT_EQ(frame.width, GetParam().Width);
+              EXPECT_EQ(frame.height, GetParam().Height);
+              if (frame.data[0][2 * frame.linesize[0] + frame.width - 3] < 115) ++cut;
+            }),
+            40);
+  EXPECT_EQ(cut, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scaling, SizeChangeTest,
+                         ::testing::Values(TSizeChangeCase{"without_scaler", {}, 160, 120},
+                                           TSizeChangeCase{"with_scaler", {{"s", "176x144"}}, 176, 144}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace

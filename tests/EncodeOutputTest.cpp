@@ -348,13 +348,15 @@ TEST_P(VolumeTest, ScalesEverySampleWithClamping) {
   ASSERT_EQ(out.Samples.size(), in.Samples.size());
   int wrong = 0;
   for (size_t i = 0; i < in.Samples.size(); ++i) {
-    const int expected = std::clamp((in.Samples[i] * GetParam().Volume + 128) >> 8, -32768, 32767);
+    const int64_t expected = std::clamp<int64_t>((in.Samples[i] * int64_t{GetParam().Volume} + 128) >> 8, -32768, 32767);
     if (out.Samples[i] != expected) ++wrong;
   }
   EXPECT_EQ(wrong, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Volume, VolumeTest, ::testing::Values(TVolumeCase{"Double", 512}, TVolumeCase{"Silence", 0}),
+INSTANTIATE_TEST_SUITE_P(Volume, VolumeTest, ::testing::Values(TVolumeCase{"Double", 512}, TVolumeCase{"Silence", 0},
+                                           // A loud sample times this leaves the range of int.
+                                           TVolumeCase{"AboveSixteenBits", 100000}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(EncodeOutputTest, LateAudioStartGetsSilenceInsertedWithAsync) {

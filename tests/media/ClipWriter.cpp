@@ -140,7 +140,8 @@ class TClipWriter {
     // Emit whichever stream is furthest behind, so the muxer sees the streams interleaved.
     for (;;) {
       const double videoTime = video < videoFrames ? double(video) * FSpec.FrameRateDen / FSpec.FrameRateNum : never;
-      const double audioTime = audio < audioSamples ? double(audio) / FSpec.SampleRate : never;
+      const double audioTime =
+          audio < audioSamples ? FSpec.AudioStartSeconds + double(audio) / FSpec.SampleRate : never;
       const double cueTime = cue < cues ? SubtitleCues[cue].StartMs / 1000.0 : never;
       const double next = std::min({videoTime, audioTime, cueTime});
       if (next == never) break;
@@ -324,7 +325,7 @@ class TClipWriter {
       const double value = ToneSample(start + i, FSpec.SampleRate);
       for (int channel = 0; channel < FSpec.Channels; ++channel) PutSample(FSamples.get(), channel, i, value);
     }
-    FSamples->pts = start;
+    FSamples->pts = start + std::llround(FSpec.AudioStartSeconds * FSpec.SampleRate);
     Encode(FAudio, FSamples.get());
     return count;
   }

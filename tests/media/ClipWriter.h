@@ -29,6 +29,7 @@ struct TClipSpec {
   int SampleRate = 44100;
   int Channels = 2;
   int64_t AudioBitRate = 0;  // 0 = the encoder's default
+  double AudioStartSeconds = 0.0;  // when the first sample is heard; the video starts at 0
   // Subtitle: encoder name ("subrip", "ass" or "dvbsub"), empty = none. Two cues are written.
   std::string SubtitleEncoder{};
   double DurationSeconds = 1.0;
