@@ -212,13 +212,20 @@ void TCustomFFmpeg::OutputAudio(AVFormatContext* output, TOutputStreamState& ost
     ost.SyncOpts = std::llrint(syncIpts * encRate) - queued;
   }
 
-  // Conversion of channel count and rate, then encoding.
+  // Conversion of channel count and rate, then encoding, up to "t": no sample after the recording
+  // time goes out.
   const uint8_t* data = chunk;
   int samples = chunkSize / inFrameBytes;
   if (ost.AudioResample) {
     samples = Resample(*this, ost, chunk, samples);
     if (samples <= 0) return;
     data = FAudioBuf;
+  }
+  if (FRecordingTime < INT64_MAX) {
+    const int64_t room = std::llround(FRecordingTime / 1e6 * encRate) - ost.SyncOpts -
+                         av::av_audio_fifo_size(ost.SampleFifo);
+    if (room < samples) samples = static_cast<int>(std::max<int64_t>(room, 0));
+    if (samples <= 0) return;
   }
   EncodeSamples(*this, output, ost, data, samples);
 }
@@ -231,16 +238,21 @@ void TCustomFFmpeg::FlushAudioEncoder(AVFormatContext* output, TOutputStreamStat
     for (int samples; (samples = Resample(*this, ost, nullptr, 0)) > 0;)
       EncodeSamples(*this, output, ost, FAudioBuf, samples);
   }
-  // The short last frame, for encoders that accept one; others would pad it with silence.
+  // The short last frame: as it is for encoders that accept one, padded with silence to a whole
+  // frame for the others (WMA), so that neither the end of a clip nor a clip shorter than a frame
+  // loses its sound.
   const int remaining = ost.SampleFifo ? av::av_audio_fifo_size(ost.SampleFifo) : 0;
   const bool shortFrames =
       enc->codec->capabilities & (AV_CODEC_CAP_SMALL_LAST_FRAME | AV_CODEC_CAP_VARIABLE_FRAME_SIZE);
-  if (remaining > 0 && enc->frame_size > 1 && shortFrames &&
-      EnsureCapacity(FAudioBuf, FAudioBufSize, static_cast<size_t>(remaining) * 2 * enc->ch_layout.nb_channels)) {
+  const int frameSamples = shortFrames ? remaining : std::max(remaining, enc->frame_size);
+  const size_t frameBytes = static_cast<size_t>(frameSamples) * 2 * enc->ch_layout.nb_channels;
+  if (remaining > 0 && enc->frame_size > 1 && EnsureCapacity(FAudioBuf, FAudioBufSize, frameBytes)) {
     void* frame[1] = {FAudioBuf};
     if (av::av_audio_fifo_read(ost.SampleFifo, frame, remaining) == remaining) {
-      EncodeAudioFrame(*this, output, ost, FAudioBuf, remaining);
-      ost.SyncOpts += remaining;
+      const size_t filled = static_cast<size_t>(remaining) * 2 * enc->ch_layout.nb_channels;
+      std::memset(FAudioBuf + filled, 0, frameBytes - filled);
+      EncodeAudioFrame(*this, output, ost, FAudioBuf, frameSamples);
+      ost.SyncOpts += frameSamples;
     }
   }
   av::avcodec_send_frame(enc, nullptr);

@@ -163,10 +163,13 @@ void TCustomFFmpeg::OutputVideo(AVFormatContext* output, TOutputStreamState& ost
     if (FVerbose > 2) LogF(1, "*** %d dup!", pictures - 1);
   }
 
-  // 2. The frame limit. A gap is never filled past the output's end (the input's duration or "t"):
-  // a timestamp far ahead repeats the picture up to there at most.
-  const int64_t left = static_cast<int64_t>(FMaxFrames[0]) - ost.FrameNumber;
-  if (left < pictures) pictures = static_cast<int>(left);
+  // 2. The frame limit, and "t": no picture starts at or after the recording time. A gap is never
+  // filled past the output's end (the input's duration or "t"): a timestamp far ahead repeats the
+  // picture up to there at most.
+  int64_t left = static_cast<int64_t>(FMaxFrames[0]) - ost.FrameNumber;
+  if (FRecordingTime < INT64_MAX)
+    left = std::min<int64_t>(left, static_cast<int64_t>(std::ceil(FRecordingTime / 1e6 / timeBase - 1e-6)) - ost.SyncOpts);
+  if (left < pictures) pictures = static_cast<int>(std::max<int64_t>(left, 0));
   if (pictures > 1) {
     const int64_t room = static_cast<int64_t>(std::ceil(OutputEnd() / 1e6 / timeBase)) - ost.SyncOpts;
     pictures = static_cast<int>(std::clamp<int64_t>(room, 1, pictures));

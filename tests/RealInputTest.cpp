@@ -515,3 +515,61 @@ TEST_F(RealInputTest, VariableFrameRatePicturesAreOnTime) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- Ends ----------------------------------------------------------------------------------------
+
+// A cut of three seconds ends the pictures and the sound at three seconds, within one audio frame.
+TEST_F(RealInputTest, RecordingTimeEndsPicturesAndSoundAtTheLimit) {
+  const std::string source = Scratch("long.mkv");
+  ASSERT_EQ(WriteClip(source, {.VideoEncoder = "mpeg4", .AudioEncoder = "mp2", .DurationSeconds = 5.0}), "");
+  const std::string target = Scratch("cut.mp4");
+  ASSERT_EQ(Convert(source, {}, target, {{"t", "3"}}), "");
+  EXPECT_EQ(DecodeVideoFrames(target, nullptr), 75);
+  const TDecodedAudio sound = DecodeAudioSamples(target);
+  ASSERT_EQ(sound.Error, "");
+  EXPECT_NEAR(double(sound.FrameCount()) / sound.SampleRate, 3.0, 1024.0 / 44100);
+}
+
+// The last picture keeps its duration: two pictures at one per second last two seconds.
+TEST_F(RealInputTest, LastPictureKeepsItsDuration) {
+  const std::string source = Scratch("two.mkv");
+  ASSERT_EQ(WriteClip(source, {.VideoEncoder = "mpeg4", .FrameRateNum = 1, .DurationSeconds = 2.0}), "");
+  const std::string target = Scratch("two.mp4");
+  ASSERT_EQ(Convert(source, {}, target, {}), "");
+  const TProbedFile out = ProbeFile(target);
+  ASSERT_EQ(out.Error, "");
+  EXPECT_EQ(DecodeVideoFrames(target, nullptr), 2);
+  EXPECT_NEAR(out.Duration / 1e6, 2.0, 0.05);
+}
+
+struct TSoundEndCase {
+  const char* Name;
+  double Seconds;
+};
+void PrintTo(const TSoundEndCase& c, std::ostream* out) { *out << c.Name; }
+
+class SoundEndTest : public RealInputTest, public ::testing::WithParamInterface<TSoundEndCase> {};
+
+// WMA frames are 2048 samples and its encoder takes no short last frame: the samples of the last
+// partial frame go out padded with silence, so a 50 ms clip has its sound and a clip loses no more
+// than the one frame the WMA encoder holds back.
+TEST_P(SoundEndTest, LastPartialAudioFrameIsKept) {
+  const TSoundEndCase& c = GetParam();
+  const std::string source = Scratch("sound.wav");
+  ASSERT_EQ(WriteClip(source, {.AudioEncoder = "pcm_s16le", .DurationSeconds = c.Seconds}), "");
+  const std::string target = Scratch("sound.wmv");
+  ASSERT_EQ(Convert(source, {}, target, {}), "");
+  const TDecodedAudio sound = DecodeAudioSamples(target);
+  ASSERT_EQ(sound.Error, "");
+  const double seconds = double(sound.FrameCount()) / std::max(sound.SampleRate, 1);
+  EXPECT_GE(seconds, c.Seconds - 2048.0 / 44100);
+  EXPECT_LE(seconds, c.Seconds + 2 * 2048.0 / 44100);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, SoundEndTest,
+                         ::testing::Values(TSoundEndCase{"clip_50ms", 0.05}, TSoundEndCase{"clip_1030ms", 1.03}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+}  // namespace
