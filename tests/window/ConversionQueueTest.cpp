@@ -41,6 +41,8 @@ class TRun : public TWindowUnderTest {
     // The quickest profile to encode keeps the runs short.
     Pick("ComboOutputFormat", "AVI - Audio Video Interleave (*.avi)");
   }
+  // A profile slow enough (H.264 at 1280x720) that a long clip is still converting when a test acts.
+  void UseSlowProfile() { Pick("ComboOutputFormat", "Apple TV H264 (1280 x 720) (*.mp4)"); }
   QString OutputFile(const QString& name) { return QString::fromStdString(Output.File(name.toStdString())); }
   void Convert() { Child<QPushButton>("ButtonConvert")->click(); }
   bool RunOver() { return !Form.Converting() && !Child<QTimer>("TimerConvertAgain")->isActive(); }
@@ -159,6 +161,7 @@ class ConversionQueueTest : public QObject {
   // the row ends "Abort", the controls come back and no completion message follows.
   void stopAnsweredNoThenYes() {
     TRun run;
+    run.UseSlowProfile();
     run.AddThroughDialog({LongClip(), Clip("avi_mpeg4_mp3")});
     run.Convert();
     QTRY_VERIFY_WITH_TIMEOUT(!run.Cell(0, ColumnFrames).isEmpty(), RunTimeoutMs);
@@ -186,7 +189,7 @@ class ConversionQueueTest : public QObject {
     QCOMPARE(run.Cell(1, ColumnProgress), "");
     QCOMPARE(run.Count(Completed), 0);
     QVERIFY(run.RunOver());
-    QVERIFY(QFileInfo(run.OutputFile("long.avi")).size() > 0);  // the stopped output was finished
+    QVERIFY(QFileInfo(run.OutputFile("long.mp4")).size() > 0);  // the stopped output was finished
   }
 
   // Stop in the gap between two jobs asks nothing and ends the run.
@@ -207,6 +210,7 @@ class ConversionQueueTest : public QObject {
 
   void closingIsRefusedDuringARun() {
     TRun run;
+    run.UseSlowProfile();
     run.AddThroughDialog({LongClip()});
     run.Convert();
     QVERIFY(!run.Form.close());
@@ -221,6 +225,7 @@ class ConversionQueueTest : public QObject {
   // a queued file of unknown length makes it unknown.
   void timeLeftOfTheWholeRun() {
     TRun run;
+    run.UseSlowProfile();
     run.AddThroughDialog({LongClip(), Clip("avi_mpeg4_mp3")});
     auto* timeLeft = run.Child<QLabel>("StatusPanel2");
     QCOMPARE(timeLeft->text(), "");
