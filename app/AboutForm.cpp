@@ -19,7 +19,8 @@ QFrame* Rule(QWidget* parent) {
 
 // A blue, underlined text with a hand cursor that runs the handler when clicked.
 QLabel* LinkLabel(QWidget* parent, const char* name, const QString& text) {
-  auto* label = new QLabel(QString("<a href=\"#\" style=\"color:#0000ff\">%1</a>").arg(text.toHtmlEscaped()), parent);
+  const QString link = QString("<a href=\"#\" style=\"color:#0000ff; white-space:pre\">%1</a>");
+  auto* label = new QLabel(link.arg(text.toHtmlEscaped()), parent);
   label->setObjectName(name);
   label->setTextFormat(Qt::RichText);
   label->setCursor(Qt::PointingHandCursor);
