@@ -126,7 +126,6 @@ class TForm1 : public QMainWindow {
   void DisableControls();
   void EnableControls();
   void SetControlsEnabled(bool enabled);
-  void EndRun();
   void UpdateTimeLeft(int64_t currentMs, int64_t totalMs);
 
   // Rows.
