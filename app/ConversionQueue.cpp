@@ -120,6 +120,9 @@ void TForm1::ButtonConvertClick() {
   DisableControls();
   FVorlan.ClearJobs();
   FCurrentRow = -1;
+  // The rows cannot change during a run: their inputs are the ones no output may be named as.
+  FBuilder.RunInputs.clear();
+  for (const QString& file : ListedFiles()) FBuilder.RunInputs.push_back(InputPathOfCaption(file.toStdString()));
   FEstimate.StartRun(TRunEstimate::TClock::now());
   StartNextConversion();
 }
@@ -141,8 +144,6 @@ void TForm1::StartNextConversion() {
   } else {
     QTreeWidgetItem* row = Row(FCurrentRow);
     ReadControls();
-    FBuilder.RunInputs.clear();
-    for (const QString& file : ListedFiles()) FBuilder.RunInputs.push_back(InputPathOfCaption(file.toStdString()));
     const TFileRow fileRow{row->text(ColumnFileName).toStdString(), row->text(ColumnVideoSize).toStdString()};
     int jobIndex = -1;
     std::string outputPath;

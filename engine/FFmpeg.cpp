@@ -166,12 +166,9 @@ void TCustomFFmpeg::FreeOptionContexts() {
 namespace {
 void FreeCodecContext(AVCodecContext*& context) {
   if (!context) return;
-  if (av::avcodec_is_open(context)) {
-    std::lock_guard lock(CodecLock);
-    av::avcodec_free_context(&context);
-  } else {
-    av::avcodec_free_context(&context);
-  }
+  std::unique_lock lock(CodecLock, std::defer_lock);
+  if (av::avcodec_is_open(context)) lock.lock();
+  av::avcodec_free_context(&context);
 }
 }  // namespace
 

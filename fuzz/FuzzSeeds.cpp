@@ -15,14 +15,14 @@ namespace {
 namespace fs = std::filesystem;
 
 // Short and small: a fuzzer mutates a few kilobytes far better than a few hundred.
-testmedia::TClipSpec Small(testmedia::TClipSpec spec) {
-  spec.Width = 64;
-  spec.Height = 48;
-  if (spec.SampleRate == 44100) spec.SampleRate = 8000;
-  spec.Channels = 1;
+testmedia::TClipSpec Small(testmedia::TClipSpec clipSpec) {
+  clipSpec.Width = 64;
+  clipSpec.Height = 48;
+  if (clipSpec.SampleRate == 44100) clipSpec.SampleRate = 8000;
+  clipSpec.Channels = 1;
   // Subtitle clips keep their length: the cues come at 0.1 s and 0.5 s.
-  if (spec.SubtitleEncoder.empty()) spec.DurationSeconds = 0.2;
-  return spec;
+  if (clipSpec.SubtitleEncoder.empty()) clipSpec.DurationSeconds = 0.2;
+  return clipSpec;
 }
 
 struct TMediaSeed {

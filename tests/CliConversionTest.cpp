@@ -20,6 +20,15 @@ namespace {
 using clitest::CliTest;
 using clitest::TRunResult;
 
+// A clip long and slow enough, converted to H.264 at 720p, to be still running at the first
+// progress report; returns the writer's error, empty on success.
+std::string WriteLongClip(const std::string& path) {
+  return testmedia::WriteClip(path, {.VideoEncoder = "mpeg4", .AudioEncoder = "libmp3lame", .DurationSeconds = 20});
+}
+
+// The JSON progress line of a file that is being converted.
+bool StartedConverting(const std::string& line) { return line.find("\"Converting\"") != std::string::npos; }
+
 TEST_F(CliTest, AFailingFileIsReportedAndTheOthersStillConvert) {
   const std::string missing = Folder() + "/missing.avi";
   const TRunResult result =
@@ -104,16 +113,11 @@ TEST_F(CliTest, DeinterlaceAndAVideoHookModuleChangeThePictures) {
 }
 
 TEST_F(CliTest, InterruptFinishesTheCurrentFileAsAbort) {
-  // Long and slow enough to be still running at the first progress report.
-  testmedia::TClipSpec clipSpec;
-  clipSpec.VideoEncoder = "mpeg4";
-  clipSpec.AudioEncoder = "libmp3lame";
-  clipSpec.DurationSeconds = 20;
   const std::string input = Scratch("long.avi");
-  ASSERT_EQ(testmedia::WriteClip(input, clipSpec), "");
+  ASSERT_EQ(WriteLongClip(input), "");
   const TRunResult result = Run({"--output-folder", Folder(), "--progress", "json", "--profile",
                                  "Apple TV H264 (1280 x 720)", input, Clip("avi_mpeg4_mp3")},
-                                [](const std::string& line) { return line.find("\"Converting\"") != std::string::npos; });
+                                StartedConverting);
   EXPECT_EQ(result.ExitStatus, 1) << result.Out << result.Err;
   EXPECT_NE(result.Out.find("\"state\":\"Abort\""), std::string::npos) << result.Out;
   EXPECT_EQ(result.Out.find("mpeg4_mp3"), std::string::npos) << "a file was started after the stop";
@@ -243,15 +247,11 @@ class InterruptTest : public CliTest, public ::testing::WithParamInterface<TInte
 // few seconds quits at once, saying so.
 TEST_P(InterruptTest, RepeatedInterrupts) {
   const TInterruptCase& c = GetParam();
-  testmedia::TClipSpec clipSpec;
-  clipSpec.VideoEncoder = "mpeg4";
-  clipSpec.AudioEncoder = "libmp3lame";
-  clipSpec.DurationSeconds = 20;
   const std::string input = Scratch("long.avi");
-  ASSERT_EQ(testmedia::WriteClip(input, clipSpec), "");
+  ASSERT_EQ(WriteLongClip(input), "");
   const TRunResult result = Run({"--output-folder", Folder(), "--progress", "json", "--profile",
                                  "Apple TV H264 (1280 x 720)", input},
-                                [](const std::string& line) { return line.find("\"Converting\"") != std::string::npos; },
+                                StartedConverting,
                                 c.Interrupts);
   EXPECT_EQ(result.ExitStatus, c.ExitStatus) << result.Out << result.Err;
   EXPECT_NE(result.Err.find(c.Says), std::string::npos) << result.Err;

@@ -92,9 +92,7 @@ TEST_P(ReencodeTest, ReencodedClipKeepsItsPicturesAndLength) {
   }
   const TDecodedAudio original = DecodeAudioSamples(source), converted = DecodeAudioSamples(target);
   ASSERT_EQ(converted.Error, "");
-  const double originalSeconds = double(original.FrameCount()) / original.SampleRate;
-  const double convertedSeconds = double(converted.FrameCount()) / converted.SampleRate;
-  EXPECT_NEAR(convertedSeconds, originalSeconds, 0.06);
+  EXPECT_NEAR(converted.Seconds(), original.Seconds(), 0.06);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, ReencodeTest,

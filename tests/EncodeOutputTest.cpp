@@ -306,7 +306,7 @@ TEST_P(AudioConversionTest, KeepsTheToneAndTheLength) {
   ASSERT_EQ(out.Error, "");
   EXPECT_EQ(out.SampleRate, c.SampleRate);
   EXPECT_EQ(out.Channels, c.Channels);
-  EXPECT_NEAR(double(out.FrameCount()) / out.SampleRate, double(in.FrameCount()) / in.SampleRate, 0.01);
+  EXPECT_NEAR(out.Seconds(), in.Seconds(), 0.01);
   for (int channel = 0; channel < out.Channels; ++channel)
     EXPECT_NEAR(TonePeriodsPerSecond(out, channel), ToneFrequency, 25) << "channel " << channel;
 }

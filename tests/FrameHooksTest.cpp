@@ -137,9 +137,9 @@ class FrameHooks : public TMediaTest {
   }
   void TearDown() override { Engine.FreeFileState(); }
 
-  std::string WriteTestClip(const std::string& name, const TClipSpec& spec) {
+  std::string WriteTestClip(const std::string& name, const TClipSpec& clipSpec) {
     const std::string path = Scratch(name);
-    const std::string error = WriteClip(path, spec);
+    const std::string error = WriteClip(path, clipSpec);
     EXPECT_EQ(error, "");
     return path;
   }
@@ -277,10 +277,10 @@ TEST_F(FrameHooks, PictureSizeChangeGetsABitmapOfTheNewSize) {
 }
 
 TEST_F(FrameHooks, DeinterlacingRemovesTheCombingOfEveryPictureAndKeepsTheTiming) {
-  const TClipSpec spec = InterlacedClipSpec();
-  const std::string input = WriteTestClip("interlaced.mkv", spec);
+  const TClipSpec clipSpec = InterlacedClipSpec();
+  const std::string input = WriteTestClip("interlaced.mkv", clipSpec);
   const std::vector<TPicture> combed = DecodePictures(input);
-  ASSERT_EQ(combed.size(), size_t(spec.VideoFrameCount()));
+  ASSERT_EQ(combed.size(), size_t(clipSpec.VideoFrameCount()));
   for (const TPicture& picture : combed) EXPECT_GT(CombRatio(picture), 2.0);
 
   const std::string output = Scratch("deinterlaced.mkv");
@@ -288,15 +288,15 @@ TEST_F(FrameHooks, DeinterlacingRemovesTheCombingOfEveryPictureAndKeepsTheTiming
   EXPECT_FALSE(Logged(0, "deinterlace error."));
   const std::vector<TPicture> pictures = DecodePictures(output);
   ASSERT_EQ(pictures.size(), combed.size());
-  const int row = BoxTop(spec.Height) + BoxSize(spec.Height) / 2;
+  const int row = BoxTop(clipSpec.Height) + BoxSize(clipSpec.Height) / 2;
   for (size_t n = 0; n < pictures.size(); ++n) {
     SCOPED_TRACE(n);
     EXPECT_LT(CombRatio(pictures[n]), 1.0);  // the first and the last picture too
     // Each picture shows its own instant: the box's left edge lies where one of its fields had it.
     int left = 0;
-    while (left < spec.Width && pictures[n].Luma(left, row) < 180) ++left;
-    const int first = BoxLeft(int(2 * n), spec.Width, spec.Height);
-    const int second = BoxLeft(int(2 * n + 1), spec.Width, spec.Height);
+    while (left < clipSpec.Width && pictures[n].Luma(left, row) < 180) ++left;
+    const int first = BoxLeft(int(2 * n), clipSpec.Width, clipSpec.Height);
+    const int second = BoxLeft(int(2 * n + 1), clipSpec.Width, clipSpec.Height);
     EXPECT_GE(left, std::min(first, second) - 1);
     EXPECT_LE(left, std::max(first, second) + 1);
   }

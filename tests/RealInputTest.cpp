@@ -147,7 +147,7 @@ TEST_F(RealInputTest, StreamsAnHourApartAreRebasedNotFilled) {
   EXPECT_LE(pictures, 76);
   const TDecodedAudio sound = DecodeAudioSamples(target);
   ASSERT_EQ(sound.Error, "");
-  EXPECT_NEAR(double(sound.FrameCount()) / sound.SampleRate, 3.0, 0.1);
+  EXPECT_NEAR(sound.Seconds(), 3.0, 0.1);
 }
 
 }  // namespace
@@ -184,7 +184,7 @@ TEST_P(RawAudioTest, RawAudioIsReadAtItsOwnRate) {
   const TDecodedAudio sound = DecodeAudioSamples(target);
   ASSERT_EQ(sound.Error, "");
   EXPECT_EQ(sound.SampleRate, c.SampleRate);
-  EXPECT_NEAR(double(sound.FrameCount()) / sound.SampleRate, 2.0, 0.05);
+  EXPECT_NEAR(sound.Seconds(), 2.0, 0.05);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -233,7 +233,7 @@ TEST_F(RealInputTest, SongWithCoverArtConvertsAsSound) {
   EXPECT_EQ(out.CountStreams(Video), 0);
   ASSERT_EQ(out.CountStreams(Audio), 1);
   const TDecodedAudio sound = DecodeAudioSamples(target);
-  EXPECT_NEAR(double(sound.FrameCount()) / sound.SampleRate, 2.0, 0.1);
+  EXPECT_NEAR(sound.Seconds(), 2.0, 0.1);
 }
 
 // The real video keeps its size and pictures; the cover gives the input no picture properties.
@@ -362,7 +362,7 @@ TEST_F(RealInputTest, SoundGoingBackInTimeDoesNotMoveThePictures) {
   EXPECT_LE(pictures, 202);
   const TDecodedAudio sound = DecodeAudioSamples(target);
   ASSERT_EQ(sound.Error, "");
-  EXPECT_NEAR(double(sound.FrameCount()) / sound.SampleRate, 8.0, 0.15);
+  EXPECT_NEAR(sound.Seconds(), 8.0, 0.15);
 }
 
 }  // namespace
@@ -409,7 +409,7 @@ TEST_P(SoundChangeTest, SoundFormatChangesKeepTheOutputContinuous) {
   ASSERT_EQ(sound.Error, "");
   EXPECT_EQ(sound.SampleRate, in.Streams[0].SampleRate);
   ASSERT_EQ(sound.Channels, in.Streams[0].Channels);
-  EXPECT_NEAR(double(sound.FrameCount()) / sound.SampleRate, double(c.Seconds.size()), 0.1);
+  EXPECT_NEAR(sound.Seconds(), double(c.Seconds.size()), 0.1);
 
   // Each tenth of a second after the first holds 44 rises of the 440 Hz tone (counted from below
   // -1000 to above 1000, so that the encoders' short fades at the switches do not count) and its level.
@@ -529,7 +529,7 @@ TEST_F(RealInputTest, RecordingTimeEndsPicturesAndSoundAtTheLimit) {
   EXPECT_EQ(DecodeVideoFrames(target, nullptr), 75);
   const TDecodedAudio sound = DecodeAudioSamples(target);
   ASSERT_EQ(sound.Error, "");
-  EXPECT_NEAR(double(sound.FrameCount()) / sound.SampleRate, 3.0, 1024.0 / 44100);
+  EXPECT_NEAR(sound.Seconds(), 3.0, 1024.0 / 44100);
 }
 
 // The last picture keeps its duration: two pictures at one per second last two seconds.
@@ -563,7 +563,7 @@ TEST_P(SoundEndTest, LastPartialAudioFrameIsKept) {
   ASSERT_EQ(Convert(source, {}, target, {}), "");
   const TDecodedAudio sound = DecodeAudioSamples(target);
   ASSERT_EQ(sound.Error, "");
-  const double seconds = double(sound.FrameCount()) / std::max(sound.SampleRate, 1);
+  const double seconds = sound.Seconds();
   EXPECT_GE(seconds, c.Seconds - 2048.0 / 44100);
   EXPECT_LE(seconds, c.Seconds + 2 * 2048.0 / 44100);
 }

@@ -54,6 +54,8 @@ struct TDecodedAudio {
   int Channels = 0;
   std::vector<int16_t> Samples;  // interleaved
   int64_t FrameCount() const { return Channels ? int64_t(Samples.size()) / Channels : 0; }
+  // How long the sound lasts.
+  double Seconds() const { return SampleRate ? double(FrameCount()) / SampleRate : 0.0; }
 };
 
 // Decodes the first audio stream into interleaved signed 16-bit samples at the stream's own rate

@@ -19,11 +19,11 @@
 namespace {
 
 // A clip written once per test run into the catalogue's folder.
-QString WrittenClip(const std::string& fileName, const testmedia::TClipSpec& spec) {
+QString WrittenClip(const std::string& fileName, const testmedia::TClipSpec& clipSpec) {
   static testmedia::TTempFolder folder;
   const std::string path = folder.File(fileName);
   if (!QFileInfo::exists(QString::fromStdString(path))) {
-    const std::string error = testmedia::WriteClip(path, spec);
+    const std::string error = testmedia::WriteClip(path, clipSpec);
     if (!error.empty()) qFatal("writing %s: %s", path.c_str(), error.c_str());
   }
   return QString::fromStdString(path);
