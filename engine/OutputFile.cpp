@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -55,6 +56,39 @@ AVPixelFormat EncoderPixelFormat(const AVCodec* encoder, const AVCodecContext* c
   for (const AVPixelFormat* format = encoder->pix_fmts; *format != AV_PIX_FMT_NONE; ++format)
     if (*format == wanted) return wanted;
   return encoder->pix_fmts[0];
+}
+
+// Encoders that need both sides of the picture to be a multiple of more than their pixel format's
+// chroma subsampling asks for.
+struct TSizeMultiple {
+  AVCodecID Codec;
+  int Multiple;
+};
+constexpr TSizeMultiple kEncoderSizeMultiples[] = {{AV_CODEC_ID_RV10, 16}, {AV_CODEC_ID_RV20, 4}};
+
+// The multiple of `side` nearest to it (halves round down), never less than one multiple.
+int NearestMultiple(int side, int multiple) {
+  return std::max(multiple, (side + (multiple - 1) / 2) / multiple * multiple);
+}
+
+// The frame size nearest to the asked one that the encoder accepts: both sides a multiple of the
+// pixel format's chroma subsampling (2 for 4:2:0, which XviD, x264 and WMV refuse odd), and of what
+// the encoder itself needs (RealVideo 1 16, RealVideo 2 4). A size given by "s" is even already; an
+// odd one comes from the input when the output keeps its size.
+std::pair<int, int> EncoderFrameSize(const AVCodec* encoder, AVPixelFormat format, int width, int height) {
+  int widthMultiple = 1, heightMultiple = 1;
+  if (const AVPixFmtDescriptor* descriptor = av::av_pix_fmt_desc_get(format)) {
+    widthMultiple = 1 << descriptor->log2_chroma_w;
+    heightMultiple = 1 << descriptor->log2_chroma_h;
+  }
+  for (const TSizeMultiple& entry : kEncoderSizeMultiples) {
+    if (encoder && encoder->id == entry.Codec) {
+      widthMultiple = std::max(widthMultiple, entry.Multiple);
+      heightMultiple = std::max(heightMultiple, entry.Multiple);
+    }
+  }
+  if (width <= 0 || height <= 0) return {width, height};
+  return {NearestMultiple(width, widthMultiple), NearestMultiple(height, heightMultiple)};
 }
 
 // The first of the rates with the smallest error against the wanted rate.
@@ -231,15 +265,19 @@ void TCustomFFmpeg::NewVideoStream(AVFormatContext* output) {
     codec->time_base = AVRational{rate.den, rate.num};
     codec->framerate = rate;
 
-    codec->width = FFrameWidth + FPadLeft + FPadRight;
-    codec->height = FFrameHeight + FPadTop + FPadBottom;
+    codec->pix_fmt = EncoderPixelFormat(encoder, codec, static_cast<AVPixelFormat>(FFramePixFmt));
+
+    // The frame size: the asked (or the input's) picture with its pads, made one the encoder takes.
+    const int width = FFrameWidth + FPadLeft + FPadRight, height = FFrameHeight + FPadTop + FPadBottom;
+    std::tie(codec->width, codec->height) = EncoderFrameSize(encoder, codec->pix_fmt, width, height);
+    if (codec->width != width || codec->height != height)
+      LogF(1, "Frame size %dx%d made %dx%d for the %s encoder", width, height, codec->width, codec->height,
+           encoder ? encoder->name : "chosen");
     // The sample aspect ratio that gives the frame its display aspect ratio.
     codec->sample_aspect_ratio = AVRational{0, 1};
     if (codec->width > 0 && FFrameAspectRatio > 0.0f)
       codec->sample_aspect_ratio = av::av_d2q(codec->height * static_cast<double>(FFrameAspectRatio) / codec->width, 255);
     stream->sample_aspect_ratio = codec->sample_aspect_ratio;
-
-    codec->pix_fmt = EncoderPixelFormat(encoder, codec, static_cast<AVPixelFormat>(FFramePixFmt));
 
     if (FIntraOnly) codec->gop_size = 0;
     if (FVideoQScale != 0.0f || FSameQuality) {

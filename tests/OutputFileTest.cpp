@@ -298,6 +298,38 @@ TEST_F(OutputFileTest, PaddingWidensTheFrame) {
   EXPECT_EQ(Encoder(0)->height, 256);
 }
 
+// Odd sizes come from inputs kept at their size (84x33, 721x405): the nearest size whose sides are
+// multiples of the pixel format's chroma subsampling and of what the encoder needs, halves down.
+TEST_F(OutputFileTest, FrameSizeIsOneTheEncoderTakes) {
+  const struct {
+    const char* Encoder;
+    AVPixelFormat Format;
+    int Width, Height;
+    int ExpectedWidth, ExpectedHeight;
+  } rows[] = {
+      {"libxvid", AV_PIX_FMT_YUV420P, 721, 405, 720, 404},
+      {"libx264", AV_PIX_FMT_YUV420P, 84, 33, 84, 32},
+      {"libx264", AV_PIX_FMT_YUV422P, 275, 269, 274, 269},
+      {"wmv2", AV_PIX_FMT_YUV420P, 1, 1, 2, 2},
+      {"rawvideo", AV_PIX_FMT_YUV444P, 721, 405, 721, 405},
+      {"rv10", AV_PIX_FMT_YUV420P, 176, 120, 176, 112},
+      {"rv10", AV_PIX_FMT_YUV420P, 321, 241, 320, 240},
+      {"rv10", AV_PIX_FMT_YUV420P, 409, 200, 416, 192},
+      {"rv20", AV_PIX_FMT_YUV420P, 322, 246, 320, 244},
+      {"mpeg4", AV_PIX_FMT_YUV420P, 640, 480, 640, 480},
+  };
+  for (const auto& row : rows) {
+    Engine.FVideoCodecName = row.Encoder;
+    Engine.FFramePixFmt = row.Format;
+    Engine.FFrameWidth = row.Width;
+    Engine.FFrameHeight = row.Height;
+    Open("size.mkv");
+    EXPECT_EQ(Encoder(0)->pix_fmt, row.Format) << row.Encoder;
+    EXPECT_EQ(Encoder(0)->width, row.ExpectedWidth) << row.Encoder << " " << row.Width << "x" << row.Height;
+    EXPECT_EQ(Encoder(0)->height, row.ExpectedHeight) << row.Encoder << " " << row.Width << "x" << row.Height;
+  }
+}
+
 TEST_F(OutputFileTest, PassAndQualityFlags) {
   const struct {
     int Pass, Psnr;
