@@ -1,7 +1,9 @@
 #include "JobBuilder.h"
 
+#include "DeviceVideo.h"
 #include "JobOptions.h"
 #include "OutputNames.h"
+#include "ProfileCatalogue.h"
 #include "ProfileRules.h"
 
 std::string InputPathOfCaption(const std::string& caption) {
@@ -23,8 +25,10 @@ TBuildOutcome TJobBuilder::BuildJob(const TFileRow& row, int& jobIndex, std::str
   if (jobIndex < 0) return TBuildOutcome::InputRefused;
 
   JobOutputOptions.Initialise();
-  JobOutputOptions.ExtraOptions = ExtraOutputOptions;
   ApplyProfileRules(FModel, JobOutputOptions);
+  // What the profile's device needs of the video goes first, so that extra options can change it.
+  JobOutputOptions.ExtraOptions =
+      DeviceVideoOptions(FindProfile(FModel.ComboOutputFormat.Text()), JobOutputOptions) + ExtraOutputOptions;
   JobOutputOptions.AudioVolume = VolumeValue(FModel.TrackBar1);
   JobOutputOptions.FrameAspectRatio = AspectRatioText(FModel.ComboAspectRatio.ItemIndex, row.VideoSize);
   if (!FComponent.SetOutputFile(jobIndex, outputPath, &JobOutputOptions, OverridingOutputOptions)) {

@@ -26,7 +26,8 @@ class TJobBuilder {
   TJobBuilder(TCustomFFmpegComponent& component, const TWindowModel& model) : FComponent(component), FModel(model) {}
 
   // Builds the job of a row: names the output, adds the input, fills JobOutputOptions (reset, the
-  // profile's rule, volume, aspect, ExtraOutputOptions) and sets the output file. The index of the
+  // profile's rule, the video its device plays and ExtraOutputOptions, volume, aspect) and sets the
+  // output file. The index of the
   // job and the output path are returned through the arguments. A setting whose number is not an
   // integer raises EConvertError after the input was added; the job then stays without an output.
   TBuildOutcome BuildJob(const TFileRow& row, int& jobIndex, std::string& outputPath);
