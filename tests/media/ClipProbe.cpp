@@ -142,6 +142,8 @@ TProbedFile ProbeFile(const std::string& path) {
         probed.Height = parameters->height;
         probed.PixelFormat = NameOr(av::av_get_pix_fmt_name(AVPixelFormat(parameters->format)));
         probed.FrameRate = stream->r_frame_rate;
+        probed.Profile = parameters->profile;
+        probed.Level = parameters->level;
       } else if (probed.Type == AVMEDIA_TYPE_AUDIO) {
         probed.SampleRate = parameters->sample_rate;
         probed.Channels = parameters->ch_layout.nb_channels;

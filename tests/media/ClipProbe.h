@@ -22,6 +22,8 @@ struct TProbedStream {
   int Height = 0;
   std::string PixelFormat;   // empty when not video or unknown
   AVRational FrameRate{0, 1};  // the stream's real frame rate
+  int Profile = -99;           // the codec's profile number (FF_PROFILE_*), -99 when unknown
+  int Level = -99;             // the codec's level number (H.264: the level times ten), -99 when unknown
   int SampleRate = 0;
   int Channels = 0;
   std::string SampleFormat;  // empty when not audio or unknown

@@ -212,7 +212,10 @@ class TClipWriter {
     if (FSpec.VideoBitRate > 0) encoder->bit_rate = FSpec.VideoBitRate;
     encoder->pix_fmt = AV_PIX_FMT_YUV420P;
     const AVPixelFormat* formats = encoder->codec->pix_fmts;
-    if (formats) {  // yuv420p when the encoder takes it, else its first format
+    if (!FSpec.PixelFormat.empty()) {
+      encoder->pix_fmt = av::av_get_pix_fmt(FSpec.PixelFormat.c_str());
+      if (encoder->pix_fmt == AV_PIX_FMT_NONE) Fail("unknown pixel format " + FSpec.PixelFormat);
+    } else if (formats) {  // yuv420p when the encoder takes it, else its first format
       bool yuv420 = false;
       for (const AVPixelFormat* f = formats; *f != AV_PIX_FMT_NONE; ++f) yuv420 |= *f == AV_PIX_FMT_YUV420P;
       if (!yuv420) encoder->pix_fmt = formats[0];

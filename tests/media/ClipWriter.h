@@ -24,6 +24,9 @@ struct TClipSpec {
   bool Interlaced = false;
   int SampleAspectNum = 0;   // sample aspect ratio; 0 = unknown
   int SampleAspectDen = 1;
+  // Pixel format name ("yuv422p", "yuv444p", "yuv420p10le"); empty = yuv420p, or the encoder's
+  // first format when it has no yuv420p.
+  std::string PixelFormat{};
   // Audio: encoder name, empty = no audio stream.
   std::string AudioEncoder{};
   int SampleRate = 44100;
