@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -71,11 +72,20 @@ int NearestMultiple(int side, int multiple) {
   return std::max(multiple, (side + (multiple - 1) / 2) / multiple * multiple);
 }
 
+// The only picture sizes of H.263 (before H.263+): sub-QCIF, QCIF, CIF, 4CIF and 16CIF.
+constexpr std::pair<int, int> kH263Sizes[] = {{128, 96}, {176, 144}, {352, 288}, {704, 576}, {1408, 1152}};
+
 // The frame size nearest to the asked one that the encoder accepts: both sides a multiple of the
 // pixel format's chroma subsampling (2 for 4:2:0, which XviD, x264 and WMV refuse odd), and of what
 // the encoder itself needs (RealVideo 1 16, RealVideo 2 4). A size given by "s" is even already; an
-// odd one comes from the input when the output keeps its size.
+// odd one comes from the input when the output keeps its size. H.263 takes the smallest of its sizes
+// that holds the picture, so that no detail is lost (the largest for a larger picture).
 std::pair<int, int> EncoderFrameSize(const AVCodec* encoder, AVPixelFormat format, int width, int height) {
+  if (encoder && encoder->id == AV_CODEC_ID_H263 && width > 0 && height > 0) {
+    for (const auto& [standardWidth, standardHeight] : kH263Sizes)
+      if (width <= standardWidth && height <= standardHeight) return {standardWidth, standardHeight};
+    return kH263Sizes[std::size(kH263Sizes) - 1];
+  }
   int widthMultiple = 1, heightMultiple = 1;
   if (const AVPixFmtDescriptor* descriptor = av::av_pix_fmt_desc_get(format)) {
     widthMultiple = 1 << descriptor->log2_chroma_w;

@@ -221,6 +221,29 @@ INSTANTIATE_TEST_SUITE_P(Encoders, OddSizeTest,
                            return std::to_string(info.index) + "_" + info.param.CodecItem;
                          });
 
+// H.263 knows five picture sizes; the phone profiles' other sizes become the smallest that holds them.
+TEST_F(DeviceVideoTest, H263GetsItsStandardSizeThatHoldsThePicture) {
+  const std::string input = WriteSource("plain.avi", {.VideoEncoder = "mpeg4", .AudioEncoder = "libmp3lame",
+                                                      .DurationSeconds = 0.4});
+  const struct {
+    const char* Profile;
+    const char* Size;
+    int Width, Height;
+  } rows[] = {
+      {"3GP - Mobile Video Format (*.3gp)", "320 x 240 (VGA)", 352, 288},
+      {"3G2 - Mobile Video Format (*.3g2)", "160 x 120 (QVGA)", 176, 144},
+      {"BlackBerry 3GP Video (*.3gp)", "240 x 180", 352, 288},
+      {"BlackBerry AVI Video (*.avi)", "176 x 144", 176, 144},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Profile);
+    const TProbedStream video = Convert(input, row.Profile, "H263", row.Size);
+    EXPECT_EQ(video.CodecName, "h263");
+    EXPECT_EQ(video.Width, row.Width);
+    EXPECT_EQ(video.Height, row.Height);
+  }
+}
+
 // ---- the job builder -----------------------------------------------------------------------------
 
 // The device's needs come first in the job's extra options, so that the user's extra options (the

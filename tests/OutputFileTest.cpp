@@ -300,6 +300,7 @@ TEST_F(OutputFileTest, PaddingWidensTheFrame) {
 
 // Odd sizes come from inputs kept at their size (84x33, 721x405): the nearest size whose sides are
 // multiples of the pixel format's chroma subsampling and of what the encoder needs, halves down.
+// H.263 has five sizes: the smallest that holds the picture.
 TEST_F(OutputFileTest, FrameSizeIsOneTheEncoderTakes) {
   const struct {
     const char* Encoder;
@@ -317,6 +318,11 @@ TEST_F(OutputFileTest, FrameSizeIsOneTheEncoderTakes) {
       {"rv10", AV_PIX_FMT_YUV420P, 409, 200, 416, 192},
       {"rv20", AV_PIX_FMT_YUV420P, 322, 246, 320, 244},
       {"mpeg4", AV_PIX_FMT_YUV420P, 640, 480, 640, 480},
+      {"h263", AV_PIX_FMT_YUV420P, 176, 144, 176, 144},
+      {"h263", AV_PIX_FMT_YUV420P, 160, 120, 176, 144},
+      {"h263", AV_PIX_FMT_YUV420P, 320, 240, 352, 288},
+      {"h263", AV_PIX_FMT_YUV420P, 208, 176, 352, 288},
+      {"h263", AV_PIX_FMT_YUV420P, 1920, 1080, 1408, 1152},
   };
   for (const auto& row : rows) {
     Engine.FVideoCodecName = row.Encoder;
