@@ -42,6 +42,7 @@ void TCustomFFmpeg::ResetOptions() {
   FCropTop = FCropBottom = FCropLeft = FCropRight = 0;
   for (int& limit : FMaxFrames) limit = INT_MAX;
   FFrameRate = TRational{};
+  FMaxFrameRate = TRational{};
   FVideoQScale = 0.0f;
   FIntraMatrix = nullptr;
   FInterMatrix = nullptr;

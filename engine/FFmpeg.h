@@ -213,6 +213,9 @@ class TCustomFFmpeg : public std::enable_shared_from_this<TCustomFFmpeg> {
   int FCropTop = 0, FCropBottom = 0, FCropLeft = 0, FCropRight = 0;
   int FMaxFrames[4] = {};  // video, audio, data, subtitle
   TRational FFrameRate;
+  // The highest frame rate an output may have ("max_frame_rate"); none when Num is 0. A faster one
+  // is divided by the smallest whole number that brings it within.
+  TRational FMaxFrameRate;
   float FVideoQScale = 0.0f;
   uint16_t* FIntraMatrix = nullptr;  // 64 coefficients, av_malloc'ed
   uint16_t* FInterMatrix = nullptr;

@@ -199,6 +199,13 @@ void HandleFrameRate(TCustomFFmpeg& engine, const std::string&, const std::strin
   engine.FFrameRate = TRational{rate.num, rate.den};
 }
 
+void HandleMaxFrameRate(TCustomFFmpeg& engine, const std::string&, const std::string& value) {
+  if (value.empty()) return;
+  AVRational rate{0, 0};
+  if (av::av_parse_video_rate(&rate, value.c_str()) < 0) throw FFMpegException("Incorrect maximum frame rate");
+  engine.FMaxFrameRate = TRational{rate.num, rate.den};
+}
+
 void HandleFrameSize(TCustomFFmpeg& engine, const std::string&, const std::string& value) {
   if (value.empty()) return;
   int width = 0, height = 0;
@@ -503,6 +510,7 @@ const TOptionRow kOptionTable[] = {
     {"vb", kHandler, {}, HandleBitRate},
     {"ab", kHandler, {}, HandleBitRate},
     {"r", kHandler, {}, HandleFrameRate},
+    {"max_frame_rate", kHandler, {}, HandleMaxFrameRate},
     {"s", kHandler, {}, HandleFrameSize},
     {"aspect", kHandler, {}, HandleAspect},
     {"pix_fmt", kHandler, {}, HandlePixelFormat},

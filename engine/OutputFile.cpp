@@ -101,6 +101,18 @@ std::pair<int, int> EncoderFrameSize(const AVCodec* encoder, AVPixelFormat forma
   return {NearestMultiple(width, widthMultiple), NearestMultiple(height, heightMultiple)};
 }
 
+// The rate divided by the smallest whole number that brings it within the maximum (60 and 50 within
+// 30 give 30 and 25: every second picture), or the rate itself without a maximum.
+AVRational WithinMaximumRate(AVRational rate, AVRational maximum) {
+  if (maximum.num <= 0 || maximum.den <= 0 || rate.num <= 0 || rate.den <= 0) return rate;
+  const int64_t divisor = (int64_t{rate.num} * maximum.den + int64_t{maximum.num} * rate.den - 1) /
+                          (int64_t{maximum.num} * rate.den);
+  if (divisor <= 1) return rate;
+  AVRational within{};
+  av::av_reduce(&within.num, &within.den, rate.num, int64_t{rate.den} * divisor, INT_MAX);
+  return within;
+}
+
 // The first of the rates with the smallest error against the wanted rate.
 AVRational ClosestFrameRate(AVRational wanted, const AVRational* rates, int count) {
   AVRational best = rates[0];
@@ -266,8 +278,9 @@ void TCustomFFmpeg::NewVideoStream(AVFormatContext* output) {
     codec->flags2 |= flags2;
     CopyGenericOptions(codec, options, AV_OPT_FLAG_VIDEO_PARAM | AV_OPT_FLAG_ENCODING_PARAM);
 
-    // Frame rate: the one asked for, or the closest the encoder supports.
+    // Frame rate: the one asked for (within the maximum), or the closest the encoder supports.
     AVRational rate = FFrameRate.Num != 0 ? AVRational{FFrameRate.Num, FFrameRate.Den} : AVRational{25, 1};
+    rate = WithinMaximumRate(rate, AVRational{FMaxFrameRate.Num, FMaxFrameRate.Den});
     if (encoder && encoder->supported_framerates)
       rate = ClosestFrameRate(rate, encoder->supported_framerates, UsableFrameRateCount(encoder, codec));
     else

@@ -152,6 +152,31 @@ INSTANTIATE_TEST_SUITE_P(
                     TH264Case{"AVI - Audio Video Interleave (*.avi)", "h264_422", Main, 0}),
     [](const testing::TestParamInfo<TH264Case>& info) { return std::to_string(info.index) + "_" + info.param.Source; });
 
+// A 60 pictures a second input with the frame rate "Auto": the device takes 30, the level stays the
+// device's, and the output keeps every second picture.
+TEST_F(DeviceVideoTest, FasterInputsKeepEverySecondPicture) {
+  const std::string input = WriteSource(
+      "fast.mkv", {.VideoEncoder = "libx264", .FrameRateNum = 60, .AudioEncoder = "aac", .DurationSeconds = 1.0});
+  const struct {
+    const char* Profile;
+    const char* CodecItem;
+    const char* Codec;
+  } rows[] = {
+      {"iPhone Wide Screen (*.mp4)", "H264", "h264"},
+      {"iPod (*.mp4)", "MPEG4", "mpeg4"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Profile);
+    const TProbedStream video = Convert(input, row.Profile, row.CodecItem);
+    EXPECT_EQ(video.CodecName, row.Codec);
+    EXPECT_EQ(av_cmp_q(video.FrameRate, AVRational{30, 1}), 0) << video.FrameRate.num << "/" << video.FrameRate.den;
+    EXPECT_NEAR(video.PacketCount, 30, 2);
+    if (video.CodecName == "h264") {
+      EXPECT_LE(video.Level, 30);
+    }
+  }
+}
+
 // ---- the other encoders: 4:2:0 too ----------------------------------------------------------------
 
 struct TOtherCase {
@@ -254,10 +279,12 @@ TEST_F(DeviceVideoTest, JobBuilderPutsTheDevicesNeedsBeforeTheExtraOptions) {
     const char* CodecItem;
     const char* Expected;
   } rows[] = {
-      {"iPhone (*.mp4)", "H264", "pix_fmt=yuv420p\nvprofile=66\nvmaxrate=10000000\nvbufsize=10000000\n"},
-      {"PS3 Video (*.mp4)", "H264", "pix_fmt=yuv420p\nvprofile=77\nvmaxrate=50000000\nvbufsize=62500000\n"},
+      {"iPhone (*.mp4)", "H264",
+       "pix_fmt=yuv420p\nmax_frame_rate=30\nvprofile=66\nvmaxrate=10000000\nvbufsize=10000000\n"},
+      {"PS3 Video (*.mp4)", "H264",
+       "pix_fmt=yuv420p\nmax_frame_rate=30\nvprofile=77\nvmaxrate=50000000\nvbufsize=62500000\n"},
       {"AVI - Audio Video Interleave (*.avi)", "H264", "pix_fmt=yuv420p\nvprofile=77\n"},
-      {"iPhone (*.mp4)", "MPEG4", "pix_fmt=yuv420p\n"},
+      {"iPhone (*.mp4)", "MPEG4", "pix_fmt=yuv420p\nmax_frame_rate=30\n"},
       {"MP3 - Mpeg Layer3 Audio (*.mp3)", "", ""},
   };
   ZUVerivERO component;

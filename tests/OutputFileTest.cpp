@@ -238,6 +238,30 @@ TEST_F(OutputFileTest, FrameRateIsTheClosestTheEncoderSupports) {
   }
 }
 
+// A rate above the maximum is divided by the smallest whole number that brings it within, so that
+// the output keeps every n-th picture.
+TEST_F(OutputFileTest, FrameRateIsKeptWithinTheMaximum) {
+  const struct {
+    AVRational Asked, Maximum, TimeBase;
+  } rows[] = {
+      {{60, 1}, {30, 1}, {1, 30}},
+      {{50, 1}, {30, 1}, {1, 25}},
+      {{120, 1}, {30, 1}, {1, 30}},
+      {{60000, 1001}, {30, 1}, {1001, 30000}},
+      {{30000, 1001}, {30, 1}, {1001, 30000}},
+      {{24, 1}, {30, 1}, {1, 24}},
+      {{60, 1}, {0, 0}, {1, 60}},
+  };
+  for (const auto& row : rows) {
+    Engine.FFrameRate = TRational{row.Asked.num, row.Asked.den};
+    Engine.FMaxFrameRate = TRational{row.Maximum.num, row.Maximum.den};
+    Engine.FVideoCodecName = "mpeg4";
+    Open("rate.mkv");
+    EXPECT_EQ(Encoder(0)->time_base.num, row.TimeBase.num) << row.Asked.num << "/" << row.Asked.den;
+    EXPECT_EQ(Encoder(0)->time_base.den, row.TimeBase.den) << row.Asked.num << "/" << row.Asked.den;
+  }
+}
+
 TEST_F(OutputFileTest, UnofficialMpeg1RatesWhenTheEncoderMayUseThem) {
   Engine.SetOption("strict", "-1");
   Engine.FFrameRate = TRational{15, 1};

@@ -37,6 +37,10 @@ constexpr TDeviceRow DeviceRows[] = {
 
 constexpr TH264Limit OtherRows = {Main, 0};
 
+// Those devices decode at most 30 pictures a second at their sizes, whatever the codec: a faster input
+// (50 or 60 a second, with the frame rate "Auto") keeps every second picture.
+constexpr const char* DeviceMaxFrameRate = "30";
+
 struct TLevelRow {
   int LevelIdc;
   TH264LevelRates Rates;
@@ -57,10 +61,17 @@ constexpr const char* PlayablePixelFormat = "yuv420p";
 
 }  // namespace
 
-TH264Limit H264LimitOf(int profileId) {
+namespace {
+const TDeviceRow* FindDeviceRow(int profileId) {
   const auto row = std::find_if(std::begin(DeviceRows), std::end(DeviceRows),
                                 [profileId](const TDeviceRow& device) { return device.ProfileId == profileId; });
-  return row == std::end(DeviceRows) ? OtherRows : row->Limit;
+  return row == std::end(DeviceRows) ? nullptr : row;
+}
+}  // namespace
+
+TH264Limit H264LimitOf(int profileId) {
+  const TDeviceRow* row = FindDeviceRow(profileId);
+  return row ? row->Limit : OtherRows;
 }
 
 TH264LevelRates H264LevelRates(int levelIdc) {
@@ -72,6 +83,7 @@ TH264LevelRates H264LevelRates(int levelIdc) {
 std::string DeviceVideoOptions(int profileId, const TOutputOptions& options) {
   if (options.DisableVideo || options.VideoCodec.empty()) return "";
   std::string text = std::string("pix_fmt=") + PlayablePixelFormat + "\n";
+  if (FindDeviceRow(profileId)) text += std::string("max_frame_rate=") + DeviceMaxFrameRate + "\n";
   if (options.VideoCodec != "libx264") return text;
   // A "v" before a codec option's name sets it for the video encoder only (the AAC encoder reads a
   // "profile" too).
