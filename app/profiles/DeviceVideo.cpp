@@ -14,8 +14,8 @@ struct TDeviceRow {
 };
 
 // The published playback limits of each device family, for the rows that offer H.264:
-// - 3GP and 3G2 phones: Baseline up to level 1.3 (CIF at 30 fps, 768 kbit/s), the 3GPP
-//   packet-switched streaming profile's ceiling for handsets of the time.
+// - 3GP and 3G2 phones: Baseline, which the 3GPP and 3GPP2 specifications name for H.264 (level 1b
+//   required); the handsets of the time decode up to level 1.3 (CIF at 30 fps, 768 kbit/s).
 // - iPod (5th generation, classic, nano): Baseline up to level 1.3 at 320x240 (768 kbit/s); the
 //   640x480 modes Baseline up to level 3.0.
 // - Apple TV (1st generation): Main up to level 3.1 (1280x720 at 24 fps, 960x540 at 30 fps).
@@ -37,7 +37,7 @@ constexpr TDeviceRow DeviceRows[] = {
 
 constexpr TH264Limit OtherRows = {Main, 0};
 
-// Those devices decode at most 30 pictures a second at their sizes, whatever the codec: a faster input
+// The devices of the table decode at most 30 pictures a second at their sizes, whatever the codec: a faster input
 // (50 or 60 a second, with the frame rate "Auto") keeps every second picture.
 constexpr const char* DeviceMaxFrameRate = "30";
 
