@@ -47,7 +47,7 @@ TEST_F(CliTest, HelpVersionAndProfileList) {
   EXPECT_EQ(list.ExitStatus, 0);
   EXPECT_EQ(std::count(list.Out.begin(), list.Out.end(), '\n'), 54);
   const TRunResult items = Run({"--list-profiles", "--profile", "DVD"});
-  EXPECT_NE(items.Out.find("\"724 x 480\" (default)"), std::string::npos) << items.Out;
+  EXPECT_NE(items.Out.find("\"720 x 480\" (default)"), std::string::npos) << items.Out;
 }
 
 }  // namespace
