@@ -40,6 +40,7 @@ TEST_F(CliTest, HelpVersionAndProfileList) {
   const TRunResult help = Run({"--help"});
   EXPECT_EQ(help.ExitStatus, 0);
   EXPECT_NE(help.Out.find("--progress json"), std::string::npos);
+  EXPECT_NE(help.Out.find("--letterbox"), std::string::npos);
   const TRunResult version = Run({"--version"});
   EXPECT_EQ(version.ExitStatus, 0);
   EXPECT_NE(version.Out.find("avcodec"), std::string::npos) << version.Out;
