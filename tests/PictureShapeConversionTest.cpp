@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -172,6 +173,55 @@ TEST_F(PictureShapeConversionTest, LetterBoxPutsBarsBesideASquarePictureOnDVD) {
   EXPECT_LE(area.Top, 2);
   EXPECT_GE(area.Bottom, video.Height - 3);
   EXPECT_NEAR(area.Width() * av_q2d(video.SampleAspect) / area.Height(), 1.0, 0.03);
+}
+
+// A clip shorter than one audio frame of the DVD's AC-3, with one picture or none, ends with a
+// DVD file that holds what it had, or fails; it never ends "Done" without a file.
+TEST_F(PictureShapeConversionTest, AVeryShortInputGivesAValidDVDOrFails) {
+  const struct {
+    const char* Name;
+    testmedia::TClipSpec Spec;
+  } clips[] = {
+      {"short.avi", {.VideoEncoder = "mpeg4", .FrameRateNum = 50, .AudioEncoder = "libmp3lame", .DurationSeconds = 0.019}},
+      {"short.mp4", {.VideoEncoder = "libx264", .FrameRateNum = 50, .AudioEncoder = "aac", .DurationSeconds = 0.019}},
+      {"short.mpg", {.VideoEncoder = "mpeg2video", .FrameRateNum = 50, .AudioEncoder = "mp2", .DurationSeconds = 0.019}},
+      {"picture_only.avi", {.VideoEncoder = "mpeg4", .FrameRateNum = 50, .DurationSeconds = 0.019}},
+      {"sound_only.wav", {.AudioEncoder = "pcm_s16le", .DurationSeconds = 0.019}},
+  };
+  for (const auto& clip : clips) {
+    SCOPED_TRACE(clip.Name);
+    const std::string input = Scratch(clip.Name);
+    ASSERT_EQ(testmedia::WriteClip(input, clip.Spec), "");
+    TWindowModel model;
+    ASSERT_TRUE(model.ComboOutputFormat.Select("DVD - VOB (*.vob)"));
+    SelectOutputFormat(model);
+    model.EditOutputFolder = FScratch.Path().string();
+    ZUVerivERO component;
+    ASSERT_TRUE(component.BindMediaLibraries("", true));
+    FILE* log = std::tmpfile();
+    TCliReport report(true, log);
+    std::vector<TFileReport> results;
+    {
+      TCliConverter converter(component, model, report);
+      results = converter.Run({input}, "");
+    }
+    std::fclose(log);
+    ASSERT_EQ(results.size(), 1u);
+    if (results[0].State != "Done") {
+      EXPECT_EQ(results[0].State, "Fail");
+      EXPECT_FALSE(std::filesystem::exists(results[0].Output));
+      continue;
+    }
+    const testmedia::TProbedFile file = testmedia::ProbeFile(results[0].Output);
+    ASSERT_EQ(file.Error, "");
+    const bool picture = !clip.Spec.VideoEncoder.empty(), sound = !clip.Spec.AudioEncoder.empty();
+    EXPECT_EQ(file.CountStreams(AVMEDIA_TYPE_VIDEO), picture ? 1 : 0);
+    EXPECT_EQ(file.CountStreams(AVMEDIA_TYPE_AUDIO), sound ? 1 : 0);
+    for (const testmedia::TProbedStream& stream : file.Streams)
+      if (stream.Type == AVMEDIA_TYPE_VIDEO || stream.Type == AVMEDIA_TYPE_AUDIO) {
+        EXPECT_GT(stream.PacketCount, 0);
+      }
+  }
 }
 
 }  // namespace
