@@ -231,7 +231,7 @@ int TCustomFFmpeg::OutputWithoutPackets(const TTranscodeRun& run) const {
       const AVMediaType type = OutputType(ost);
       if (ost.FileIndex != file || (type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO)) continue;
       media = true;
-      written = written || ost.LastDts != AV_NOPTS_VALUE;
+      written = written || ost.PacketsWritten > 0;
     }
     if (media && !written) return file;
   }
