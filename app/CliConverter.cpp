@@ -56,12 +56,14 @@ void TCliConverter::OnTerminate(int index, bool finished, bool exception, const 
   FChanged.notify_all();
 }
 
-std::string TCliConverter::VideoSizeColumn(const std::string& file) {
+TFileRow TCliConverter::ProbedRow(const std::string& file) {
+  TFileRow row{file, ""};
   TAVProbe& probe = FComponent.Probe();
-  if (!probe.LoadFile(file)) return "";
-  const std::string column = VideoSizeText(probe);
+  if (!probe.LoadFile(file)) return row;
+  row.VideoSize = VideoSizeText(probe);
+  row.DisplayAspect = ProbedDisplayAspect(probe);
   probe.CloseFile();
-  return column;
+  return row;
 }
 
 TFileReport TCliConverter::Convert(const std::string& file, int number, int count) {
@@ -70,7 +72,7 @@ TFileReport TCliConverter::Convert(const std::string& file, int number, int coun
   report.Count = count;
   report.File = file;
   FComponent.ClearJobs();
-  const TFileRow row{file, VideoSizeColumn(file)};
+  const TFileRow row = ProbedRow(file);
   int index = -1;
   TBuildOutcome outcome;
   try {

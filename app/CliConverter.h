@@ -27,8 +27,9 @@ class TCliConverter {
  private:
   // Converts one file and returns its final report.
   TFileReport Convert(const std::string& file, int number, int count);
-  // The "Video Size" column of a file row: "WxH", " " without video, "" when the file cannot be read.
-  std::string VideoSizeColumn(const std::string& file);
+  // The file's row as the window's list would show it: its "Video Size" column ("WxH", " " without
+  // video, "" when the file cannot be read) and the display aspect of its video.
+  TFileRow ProbedRow(const std::string& file);
   void OnProgress(int frameNumber, int currentDuration, int64_t currentSize, int totalOutputDuration);
   void OnTerminate(int index, bool finished, bool exception, const std::string& message);
 

@@ -127,6 +127,8 @@ TCliOptions ParseCommandLine(const std::vector<std::string>& args) {
         throw TUsageError("--aspect takes Original, 4:3 or 16:9, not \"" + aspect + "\"");
       }
       options.Aspect = static_cast<int>(found - std::begin(AspectNames));
+    } else if (arg == "--letterbox") {
+      options.LetterBox = true;
     } else if (arg == "--deinterlace") {
       options.ExtraOptions.push_back("deinterlace");
     } else if (arg == "-x") {
@@ -187,6 +189,7 @@ void ApplyCommandLine(const TCliOptions& options, TWindowModel& model) {
   model.CheckBoxOverWrite = options.Overwrite;
   model.TrackBar1 = options.Volume;
   model.ComboAspectRatio.ItemIndex = options.Aspect;
+  model.ComboLetterBox.Select(options.LetterBox ? "LetterBox" : "None");
 }
 
 std::string UsageText() {
@@ -212,6 +215,8 @@ Profile and settings:
   --volume 0..10         volume position: 0 is 0 %, 5 (default) is 100 %, 10 is 200 %
   --aspect Original|4:3|16:9
                          aspect ratio; Original (default) keeps the input's picture shape
+  --letterbox            fit the picture inside the profile's frame with its shape kept and
+                         black bars around it (the window's "Video Zoom: LetterBox")
   --deinterlace          deinterlace every picture (the engine option "deinterlace")
   -x NAME=VALUE          an extra engine option (repeatable), for example -x ss=5 or -x t=10;
                          applied after the profile and the settings above, so it takes effect

@@ -31,6 +31,7 @@ struct TCliOptions {
   std::vector<TSettingChoice> Settings;
   int Volume = 5;
   int Aspect = 0;  // position in the aspect drop-down
+  bool LetterBox = false;  // "LetterBox" in the video zoom drop-down
   std::vector<std::string> ExtraOptions;  // name=value, or a name alone for a flag
   bool JsonProgress = false;
   bool Log = false;  // the engine's log lines on standard error
@@ -46,7 +47,7 @@ TCliOptions ParseCommandLine(const std::vector<std::string>& args);
 int FindOutputFormat(const std::string& text);
 
 // Selects the profile as the window does when the user picks it, then the settings items, the output
-// folder, the overwrite choice, the volume and the aspect. An item the profile does not offer throws
+// folder, the overwrite choice, the volume, the aspect and the video zoom. An item the profile does not offer throws
 // TUsageError with the list of valid items.
 void ApplyCommandLine(const TCliOptions& options, TWindowModel& model);
 

@@ -144,7 +144,8 @@ void TForm1::StartNextConversion() {
   } else {
     QTreeWidgetItem* row = Row(FCurrentRow);
     ReadControls();
-    const TFileRow fileRow{row->text(ColumnFileName).toStdString(), row->text(ColumnVideoSize).toStdString()};
+    const TFileRow fileRow{row->text(ColumnFileName).toStdString(), row->text(ColumnVideoSize).toStdString(),
+                           row->data(ColumnVideoSize, Qt::UserRole).toDouble()};
     int jobIndex = -1;
     std::string outputPath;
     TBuildOutcome outcome = TBuildOutcome::Built;

@@ -61,6 +61,7 @@ void TForm1::AddFileRow(const QString& path) {
   TAVFileInfo info;
   probe.GetFileInfo(info);
   row->setText(ColumnVideoSize, QString::fromStdString(VideoSizeText(probe)));
+  row->setData(ColumnVideoSize, Qt::UserRole, ProbedDisplayAspect(probe));
   row->setText(ColumnFrameRate, QString::fromStdString(ProbedFrameRateText(probe)));
   const std::string duration = DurationText(info.Duration);
   row->setText(ColumnDuration, QString::fromStdString(duration));

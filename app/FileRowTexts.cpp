@@ -49,6 +49,13 @@ std::string VideoSizeText(const TAVProbe& probe) {
   return std::to_string(info.Width) + "x" + std::to_string(info.Height);
 }
 
+double ProbedDisplayAspect(const TAVProbe& probe) {
+  if (probe.VideoStreamCount() <= 0) return 0.0;
+  TAVVideoStreamInfo info;
+  probe.GetVideoStreamInfo(-1, info);
+  return info.DisplayAspectRatio > 0.0f ? info.DisplayAspectRatio : 0.0;
+}
+
 std::string ProbedFrameRateText(const TAVProbe& probe) {
   if (probe.VideoStreamCount() <= 0) return " ";
   TAVVideoStreamInfo info;

@@ -21,6 +21,9 @@ std::string FrameRateText(int numerator, int denominator);
 
 // The probed file's "Video Size" column: "WxH" of its first video stream, " " without video.
 std::string VideoSizeText(const TAVProbe& probe);
+// The display aspect of the probed file's first video stream (width x sample aspect / height); 0
+// without video or without a known sample aspect.
+double ProbedDisplayAspect(const TAVProbe& probe);
 // The probed file's "FrameRate" column: FrameRateText of its first video stream, " " without video.
 std::string ProbedFrameRateText(const TAVProbe& probe);
 

@@ -4,7 +4,9 @@
 #include "JobOptions.h"
 #include "OutputNames.h"
 #include "ProfileCatalogue.h"
+#include "PictureShape.h"
 #include "ProfileRules.h"
+#include "TextConversions.h"
 
 std::string InputPathOfCaption(const std::string& caption) {
   size_t first = 0;
@@ -12,6 +14,17 @@ std::string InputPathOfCaption(const std::string& caption) {
   while (first < last && static_cast<unsigned char>(caption[first]) <= ' ') ++first;
   while (last > first && static_cast<unsigned char>(caption[last - 1]) <= ' ') --last;
   return caption.substr(first, last - first);
+}
+
+TPictureShapeChoice PictureShapeOfRow(const TWindowModel& model, const TFileRow& row) {
+  TPictureShapeChoice choice;
+  // Without the probe's aspect the pixels are taken as square.
+  choice.InputAspect = row.DisplayAspect > 0.0 ? row.DisplayAspect : StrToFloat(AspectFromVideoSize(row.VideoSize));
+  if (!ParseFrameSize(row.VideoSize, choice.InputWidth, choice.InputHeight)) choice.InputWidth = choice.InputHeight = 0;
+  choice.AspectPosition = model.ComboAspectRatio.ItemIndex;
+  choice.LetterBox = model.ComboLetterBox.Text() == "LetterBox";
+  choice.DisplayAspects = ProfileDisplayAspects(model);
+  return choice;
 }
 
 TBuildOutcome TJobBuilder::BuildJob(const TFileRow& row, int& jobIndex, std::string& outputPath) {
@@ -25,12 +38,14 @@ TBuildOutcome TJobBuilder::BuildJob(const TFileRow& row, int& jobIndex, std::str
   if (jobIndex < 0) return TBuildOutcome::InputRefused;
 
   JobOutputOptions.Initialise();
+  JobOutputOptions.ExtraOptions = ExtraOutputOptions;
   ApplyProfileRules(FModel, JobOutputOptions);
-  // What the profile's device needs of the video goes first, so that extra options can change it.
+  // What the profile's device needs of the video goes first, so that the rule's and the extra
+  // options can change it.
   JobOutputOptions.ExtraOptions =
-      DeviceVideoOptions(FindProfile(FModel.ComboOutputFormat.Text()), JobOutputOptions) + ExtraOutputOptions;
+      DeviceVideoOptions(FindProfile(FModel.ComboOutputFormat.Text()), JobOutputOptions) + JobOutputOptions.ExtraOptions;
   JobOutputOptions.AudioVolume = VolumeValue(FModel.TrackBar1);
-  JobOutputOptions.FrameAspectRatio = AspectRatioText(FModel.ComboAspectRatio.ItemIndex, row.VideoSize);
+  ApplyPictureShape(PictureShapeOfRow(FModel, row), JobOutputOptions);
   if (!FComponent.SetOutputFile(jobIndex, outputPath, &JobOutputOptions, OverridingOutputOptions)) {
     FComponent.RemoveJob(jobIndex);
     return TBuildOutcome::OutputRefused;

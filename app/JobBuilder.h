@@ -7,12 +7,14 @@
 
 #include "FFmpegComponent.h"
 #include "OptionRecords.h"
+#include "PictureShape.h"
 #include "WindowModel.h"
 
 // A row of the file list as far as a job needs it.
 struct TFileRow {
   std::string Caption;    // the input file's path
   std::string VideoSize;  // the "Video Size" column: "640x480", " " without video, "" when unknown
+  double DisplayAspect = 0.0;  // the probe's display aspect of the video; 0 when unknown
 };
 
 enum class TBuildOutcome {
@@ -26,8 +28,8 @@ class TJobBuilder {
   TJobBuilder(TCustomFFmpegComponent& component, const TWindowModel& model) : FComponent(component), FModel(model) {}
 
   // Builds the job of a row: names the output, adds the input, fills JobOutputOptions (reset, the
-  // profile's rule, the video its device plays and ExtraOutputOptions, volume, aspect) and sets the
-  // output file. The index of the
+  // profile's rule, the video its device plays and ExtraOutputOptions, volume, the picture's shape
+  // (aspect and letterbox)) and sets the output file. The index of the
   // job and the output path are returned through the arguments. A setting whose number is not an
   // integer raises EConvertError after the input was added; the job then stays without an output.
   TBuildOutcome BuildJob(const TFileRow& row, int& jobIndex, std::string& outputPath);
@@ -48,6 +50,9 @@ class TJobBuilder {
   TCustomFFmpegComponent& FComponent;
   const TWindowModel& FModel;
 };
+
+// The picture-shape choices of a row under the window's current selections.
+TPictureShapeChoice PictureShapeOfRow(const TWindowModel& model, const TFileRow& row);
 
 // The row caption as an input path: blanks and control characters at both ends removed.
 std::string InputPathOfCaption(const std::string& caption);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "PictureShape.h"
 #include "TextConversions.h"
 
 int VolumeValue(int position) { return VolumeTable[std::clamp(position, 0, VolumePositionCount - 1)].Volume; }
@@ -18,20 +19,5 @@ std::string AspectFromVideoSize(const std::string& videoSize) {
   if (!TryStrToFloat(size.substr(0, x), width) || !TryStrToFloat(size.substr(x + 1), height)) return fallback;
   const double ratio = width / height;
   if (!std::isfinite(ratio) || ratio <= 0.0 || ratio > 1e9) return fallback;
-  // Ten-thousandths, rounded half to even, written without trailing zeros.
-  const long long units = std::llrint(ratio * 10000.0);
-  std::string text = std::to_string(units / 10000);
-  std::string fraction = std::to_string(10000 + units % 10000).substr(1);
-  while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
-  if (!fraction.empty()) text += "." + fraction;
-  return text;
-}
-
-std::string AspectRatioText(int aspectPosition, const std::string& videoSize) {
-  switch (aspectPosition) {
-    case 0: return AspectFromVideoSize(videoSize);
-    case 1: return "4:3";
-    case 2: return "16:9";
-    default: return "";
-  }
+  return AspectText(ratio);
 }

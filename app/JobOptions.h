@@ -1,5 +1,5 @@
 // The parts of a job's output options that do not depend on the profile: the volume of the volume
-// track bar and the aspect ratio.
+// track bar and the aspect ratio of a row's video size.
 #pragma once
 
 #include <string>
@@ -22,7 +22,3 @@ int VolumeValue(int position);
 // and written in its shortest form. No size gives the ratio of 640x480; a text that is not two
 // numbers, or gives no positive ratio (a height of 0), gives "1.3333".
 std::string AspectFromVideoSize(const std::string& videoSize);
-
-// FrameAspectRatio for the aspect drop-down's position: 1 "4:3", 2 "16:9", 0 the row's own ratio,
-// anything else (no selection) empty.
-std::string AspectRatioText(int aspectPosition, const std::string& videoSize);

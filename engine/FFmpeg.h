@@ -408,6 +408,8 @@ class TCustomFFmpeg : public std::enable_shared_from_this<TCustomFFmpeg> {
   void RunPacketLoop(TTranscodeRun& run);
   void EndRun(TTranscodeRun& run);
   std::string NothingConvertedFrom(const TTranscodeRun& run) const;
+  // The first output file with video or audio streams to which no packet was written; -1 if none.
+  int OutputWithoutPackets(const TTranscodeRun& run) const;
   int ProcessInputPacket(TTranscodeRun& run, TInputStreamState& ist, int position, AVPacket* packet);
   int DecodePackets(TTranscodeRun& run, TInputStreamState& ist, int position, AVPacket* packet);
   int ReceiveFrames(TTranscodeRun& run, TInputStreamState& ist, int position, const AVPacket* packet);

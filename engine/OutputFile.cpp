@@ -235,6 +235,13 @@ AVCodecContext* NewEncoderContext(TOutputCodec& slot, AVStream* stream, const AV
   return slot.Context;
 }
 
+// The sample aspect ratio that shows a frame of width x height at the display aspect; 0/1 (unknown)
+// without a display aspect.
+AVRational SampleAspectForDisplay(int width, int height, float displayAspect) {
+  if (width <= 0 || height <= 0 || displayAspect <= 0.0f) return AVRational{0, 1};
+  return av::av_d2q(height * static_cast<double>(displayAspect) / width, 255);
+}
+
 void SetLanguage(AVStream* stream, std::string& language) {
   if (language.empty()) return;
   av::av_dict_set(&stream->metadata, "language", language.substr(0, 3).c_str(), 0);
@@ -296,10 +303,9 @@ void TCustomFFmpeg::NewVideoStream(AVFormatContext* output) {
     if (codec->width != width || codec->height != height)
       LogF(1, "Frame size %dx%d made %dx%d for the %s encoder", width, height, codec->width, codec->height,
            encoder ? encoder->name : "chosen");
-    // The sample aspect ratio that gives the frame its display aspect ratio.
-    codec->sample_aspect_ratio = AVRational{0, 1};
-    if (codec->width > 0 && FFrameAspectRatio > 0.0f)
-      codec->sample_aspect_ratio = av::av_d2q(codec->height * static_cast<double>(FFrameAspectRatio) / codec->width, 255);
+    // The display aspect ("aspect", else the input's) is kept whatever the frame size: a size set
+    // from here on must be followed by the sample aspect again.
+    codec->sample_aspect_ratio = SampleAspectForDisplay(codec->width, codec->height, FFrameAspectRatio);
     stream->sample_aspect_ratio = codec->sample_aspect_ratio;
 
     if (FIntraOnly) codec->gop_size = 0;

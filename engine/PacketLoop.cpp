@@ -198,6 +198,10 @@ void TCustomFFmpeg::EndRun(TTranscodeRun& run) {
                                                       nothing.c_str()));
     DiscardPartialOutputs();
   }
+  // Pictures or samples went into the encoders but no packet came out for a file (a muxer that
+  // writes nothing without packets would leave no file at all): that is no conversion either.
+  if (const int empty = OutputWithoutPackets(run); empty >= 0 && !FStopRequested)
+    throw FFMpegException(Format("Output file #%d is empty: the encoders gave no picture or sound", empty));
 
   FFinished = !FStopRequested;
   FreeRunTables(run);
@@ -218,6 +222,20 @@ std::string TCustomFFmpeg::NothingConvertedFrom(const TTranscodeRun& run) const 
   const int file = run.InputStreams[first->SourceIndex].FileIndex;
   const AVFormatContext* input = FInputFiles[file];
   return input->url && *input->url ? std::string(input->url) : Format("input file #%d", file);
+}
+
+int TCustomFFmpeg::OutputWithoutPackets(const TTranscodeRun& run) const {
+  for (int file = 0; file < FOutputFileCount; ++file) {
+    bool media = false, written = false;
+    for (const TOutputStreamState& ost : run.OutputStreams) {
+      const AVMediaType type = OutputType(ost);
+      if (ost.FileIndex != file || (type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO)) continue;
+      media = true;
+      written = written || ost.PacketsWritten > 0;
+    }
+    if (media && !written) return file;
+  }
+  return -1;
 }
 
 int TCustomFFmpeg::ProcessInputPacket(TTranscodeRun& run, TInputStreamState& ist, int position, AVPacket* packet) {

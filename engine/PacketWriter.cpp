@@ -54,4 +54,5 @@ void TCustomFFmpeg::WriteMuxedPacket(AVFormatContext* output, AVPacket* packet, 
   if (packet->dts != AV_NOPTS_VALUE) ost.LastDts = packet->dts;
   const int result = av::av_interleaved_write_frame(output, packet);
   if (result < 0) throw FFMpegException(OpenErrorText("av_interleaved_write_frame()", result));
+  ++ost.PacketsWritten;
 }

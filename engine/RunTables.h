@@ -101,6 +101,7 @@ struct TOutputStreamState {
   int64_t SamplesEncoded = 0;           // samples handed to the audio encoder: the next frame's pts
 
   int64_t LastDts = AV_NOPTS_VALUE;  // last dts handed to the muxer, output stream time base
+  int64_t PacketsWritten = 0;        // packets the muxer took
 };
 
 // Frees the encoder work state of an output stream (PicturePool, AudioFrame); FreeRunTables calls it

@@ -29,12 +29,13 @@ TEST(CliOptions, DefaultsAreTheWindowsFirstStart) {
   EXPECT_FALSE(model.CheckBoxOverWrite);
   EXPECT_EQ(VolumeValue(model.TrackBar1), 255);
   EXPECT_EQ(model.ComboAspectRatio.Text(), "Original");
+  EXPECT_EQ(model.ComboLetterBox.Text(), "None");
 }
 
 TEST(CliOptions, SettingsChooseTheProfilesItems) {
   const TCliOptions options =
       Parse({"--profile", "iPhone Wide", "--video-codec", "H264", "--audio-bitrate=96 Kbps", "--channels", "Mono",
-             "--volume", "10", "--aspect", "16:9", "--output-folder", "/tmp", "--overwrite", "-x", "ss=1", "-x",
+             "--volume", "10", "--aspect", "16:9", "--letterbox", "--output-folder", "/tmp", "--overwrite", "-x", "ss=1", "-x",
              "t=2", "--", "-odd-name.avi"});
   TWindowModel model;
   ApplyCommandLine(options, model);
@@ -44,6 +45,7 @@ TEST(CliOptions, SettingsChooseTheProfilesItems) {
   EXPECT_EQ(model.ComboAudioChannels.Text(), "Mono");
   EXPECT_EQ(VolumeValue(model.TrackBar1), 600);
   EXPECT_EQ(model.ComboAspectRatio.ItemIndex, 2);
+  EXPECT_EQ(model.ComboLetterBox.Text(), "LetterBox");
   EXPECT_EQ(model.EditOutputFolder, "/tmp");
   EXPECT_TRUE(model.CheckBoxOverWrite);
   EXPECT_EQ(options.ExtraOptions, (std::vector<std::string>{"ss=1", "t=2"}));

@@ -40,6 +40,7 @@ TEST_F(CliTest, HelpVersionAndProfileList) {
   const TRunResult help = Run({"--help"});
   EXPECT_EQ(help.ExitStatus, 0);
   EXPECT_NE(help.Out.find("--progress json"), std::string::npos);
+  EXPECT_NE(help.Out.find("--letterbox"), std::string::npos);
   const TRunResult version = Run({"--version"});
   EXPECT_EQ(version.ExitStatus, 0);
   EXPECT_NE(version.Out.find("avcodec"), std::string::npos) << version.Out;
@@ -47,7 +48,7 @@ TEST_F(CliTest, HelpVersionAndProfileList) {
   EXPECT_EQ(list.ExitStatus, 0);
   EXPECT_EQ(std::count(list.Out.begin(), list.Out.end(), '\n'), 54);
   const TRunResult items = Run({"--list-profiles", "--profile", "DVD"});
-  EXPECT_NE(items.Out.find("\"724 x 480\" (default)"), std::string::npos) << items.Out;
+  EXPECT_NE(items.Out.find("\"720 x 480\" (default)"), std::string::npos) << items.Out;
 }
 
 }  // namespace

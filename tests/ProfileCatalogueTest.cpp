@@ -194,7 +194,7 @@ TEST(ProfileSettings, SpecialLists) {
   EXPECT_EQ(model.ComboVideoSize.Text(), "320 x 240 ");
   Pick(model, "DVD - VOB (*.vob)");
   EXPECT_EQ(model.ComboVideoSize.Items.size(), 10u);
-  EXPECT_EQ(model.ComboVideoSize.Text(), "724 x 480");
+  EXPECT_EQ(model.ComboVideoSize.Text(), "720 x 480");
   Pick(model, "Archos AV700 (*.avi)");
   EXPECT_EQ(model.ComboVideoSize.Items.front(), "Auto");
   EXPECT_EQ(model.ComboVideoSize.Text(), "720 x 480");

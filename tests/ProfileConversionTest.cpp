@@ -31,6 +31,11 @@ const std::map<std::string, std::string> CodecOfEncoder = {
     {"pcm_s16le", "pcm_s16le"}, {"pcm_s16be", "pcm_s16be"},
 };
 
+// Every profile's aspect drop-down shows "Original" with its default selections (each settings step
+// selects it or keeps the start-up choice), so every video output shows the source's shape: the clip's
+// 160x120 square pixels, 4:3, whatever the profile's frame size. DVD, marked 4:3 or 16:9, is 4:3 too.
+constexpr double SourceDisplayAspect = 4.0 / 3.0;
+
 std::vector<std::string> OfferedProfiles() {
   std::vector<std::string> profiles;
   for (const char* entry : OutputFormatEntries) {
@@ -98,6 +103,8 @@ TEST_P(ProfileConversionTest, ConvertsWithTheDefaultSelections) {
                                  ? std::to_string(sourceVideo.Width) + "x" + std::to_string(sourceVideo.Height)
                                  : expected.FrameSize;
     EXPECT_EQ(std::to_string(video.Width) + "x" + std::to_string(video.Height), size);
+    EXPECT_NEAR(video.DisplayAspect(), SourceDisplayAspect, SourceDisplayAspect * 0.01)
+        << "SAR " << video.SampleAspect.num << ":" << video.SampleAspect.den;
     EXPECT_GT(video.PacketCount, 0);
   }
   ASSERT_EQ(output.CountStreams(AVMEDIA_TYPE_AUDIO), 1);

@@ -93,7 +93,7 @@ const TRuleCase RuleCases[] = {
     {"ArchosAutoKeepsTheInputSize", "Archos AV500/GMini402 (*.avi)", {{&TWindowModel::ComboVideoSize, "Auto"}},
      {"mpeg4", "libmp3lame", "", 1200000, 128000, 48000, 2, false, ""}},
     {"DvdDefaults", "DVD - VOB (*.vob)", {},
-     {"mpeg2video", "ac3", "724x480", 6000000, 224000, 48000, 2, false, "30000/1001"}},
+     {"mpeg2video", "ac3", "720x480", 6000000, 224000, 48000, 2, false, "30000/1001"}},
     {"RealDoubleSpaceRate", "RM - Real Video (*.rm)", {},
      {"rv10", "ac3", "320x240", 384000, 128000, 48000, 2, false, ""}},
     {"FlashFrameRate", "FLV - Flash Video (*.flv)", {},
@@ -226,11 +226,34 @@ TEST(JobOptions, AspectFromVideoSize) {
   for (const auto& [size, expected] : cases) EXPECT_EQ(AspectFromVideoSize(size), expected) << size;
 }
 
-TEST(JobOptions, AspectRatioByDropDownPosition) {
-  EXPECT_EQ(AspectRatioText(0, "720x576"), "1.25");
-  EXPECT_EQ(AspectRatioText(1, "720x576"), "4:3");
-  EXPECT_EQ(AspectRatioText(2, "720x576"), "16:9");
-  EXPECT_EQ(AspectRatioText(-1, "720x576"), "");
+// The DVD rule puts the chosen size on the nearest DVD frame, with its norm's rate and preset.
+TEST(DVDRule, NearestDVDSizeGivesTheNorm) {
+  const struct {
+    const char* Size;
+    const char* FrameSize;
+    const char* FrameRate;
+    const char* Target;
+  } cases[] = {
+      {"720 x 480", "720x480", "30000/1001", "target=ntsc-dvd"}, {"720 x 576", "720x576", "25", "target=pal-dvd"},
+      {"704 x 576 (4CIF)", "720x576", "25", "target=pal-dvd"},   {"352 x 240", "720x480", "30000/1001", "target=ntsc-dvd"},
+      {"128 x 96 (SQCIF)", "720x480", "30000/1001", "target=ntsc-dvd"},
+  };
+  for (const auto& c : cases) {
+    TWindowModel model = ModelFor("DVD - VOB (*.vob)");
+    ASSERT_TRUE(model.ComboVideoSize.Select(c.Size)) << c.Size;
+    ASSERT_TRUE(model.ComboVideoFramerate.Select("25 fps [PAL]"));
+    TOutputOptions options;
+    options.ExtraOptions = "b=5000000";
+    ApplyProfileRules(model, options);
+    EXPECT_EQ(options.FrameSize, c.FrameSize) << c.Size;
+    EXPECT_EQ(options.FrameRate, c.FrameRate) << c.Size;
+    // The preset comes first, so the record's fields and the user's options override it.
+    EXPECT_EQ(options.ExtraOptions, std::string(c.Target) + "\nb=5000000") << c.Size;
+    EXPECT_EQ(options.AudioCodec, "ac3");
+    EXPECT_EQ(options.AudioBitrate, 224000);
+  }
+  EXPECT_EQ(ProfileDisplayAspects(ModelFor("DVD - VOB (*.vob)")).size(), 2u);
+  EXPECT_TRUE(ProfileDisplayAspects(ModelFor("MP4 - MPEG4 Video (*.mp4)")).empty());
 }
 
 TEST(JobOptions, VolumeTable) {

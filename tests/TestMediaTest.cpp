@@ -43,6 +43,9 @@ const TExpectedClip ExpectedClips[] = {
     {"wav_mono", "wav", {{Audio, "pcm_s16le", 0, 0, 22050, 1}}},
     {"wav_6ch", "wav", {{Audio, "pcm_s16le", 0, 0, 48000, 6}}},
     {"avi_odd_size", "avi", {{Video, "mpeg4", 321, 241}}},
+    {"avi_wide_pal", "avi", {{Video, "mpeg4", 720, 576}}},
+    {"avi_tall_pixels", "avi", {{Video, "mpeg4", 240, 320}}},
+    {"avi_square", "avi", {{Video, "mpeg4", 320, 320}}},
     {"mkv_gap", "matroska,webm", {{Video, "mpeg4", 160, 120}, {Audio, "aac", 0, 0, 44100, 2}}},
 };
 
@@ -168,6 +171,21 @@ TEST_F(TestMedia, PcmKeepsTheExactTone) {
   ASSERT_EQ(audio.FrameCount(), clipSpec.AudioSampleCount());
   for (int64_t i = 0; i < audio.FrameCount(); ++i)
     ASSERT_NEAR(audio.Samples[size_t(i)], ToneSample(i, clipSpec.SampleRate) * 32768.0, 1.0) << "sample " << i;
+}
+
+TEST_F(TestMedia, SampleAspectProbesBack) {
+  const std::pair<const char*, double> clips[] = {
+      {"avi_wide_pal", 16.0 / 9.0}, {"avi_tall_pixels", 4.0 / 3.0}, {"avi_square", 1.0}, {"avi_mpeg4_mp3", 4.0 / 3.0}};
+  for (const auto& [name, displayAspect] : clips) {
+    const TProbedFile file = ProbeFile(Clip(name));
+    ASSERT_EQ(file.Error, "") << name;
+    const TClipSpec& clipSpec = CatalogueEntry(name).Spec;
+    const TProbedStream& video = file.Streams.at(size_t(file.FirstStream(Video)));
+    if (clipSpec.SampleAspectNum > 0) {
+      EXPECT_EQ(av_cmp_q(video.SampleAspect, {clipSpec.SampleAspectNum, clipSpec.SampleAspectDen}), 0) << name;
+    }
+    EXPECT_NEAR(video.DisplayAspect(), displayAspect, 1e-9) << name;
+  }
 }
 
 TEST_F(TestMedia, SubtitleCuesDecodeBack) {

@@ -15,7 +15,7 @@ inline constexpr const char* DiscSizes[] = {"128 x 96 (SQCIF)", "176 x 144 (QCIF
                                             "480 x 272", "480 x 480", "640 x 480", "704 x 576 (4CIF)"};
 inline constexpr const char* DVDSizes[] = {"128 x 96 (SQCIF)", "176 x 144 (QCIF)", "352 x 240", "352 x 288 (CIF)",
                                            "480 x 272", "480 x 480", "640 x 480", "704 x 576 (4CIF)",
-                                           "724 x 480", "724 x 576"};
+                                           "720 x 480", "720 x 576"};
 inline constexpr const char* Mobile3GPSizes[] = {"128 x 96 (SQCIF)", "160 x 120 (QVGA)", "176 x 144 (QCIF)",
                                                  "208 x 176", "220 x 176", "320 x 240 (VGA)", "352 x 288 (CIF)"};
 inline constexpr const char* PSPSizes[] = {"160 x 112", "320 x 240", "368 x 208", "480 x 272"};

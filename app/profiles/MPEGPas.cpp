@@ -10,6 +10,8 @@ constexpr const char* Mpeg2VideoCodecs[] = {"MPEG2VIDEO"};
 constexpr const char* Mp2AudioCodecs[] = {"mp2"};
 constexpr const char* Mpeg2AudioCodecs[] = {"mp2", "ac3"};
 constexpr const char* DVDAudioCodecs[] = {"ac3", "mp2"};
+// A DVD's video is marked 4:3 or 16:9.
+constexpr double DVDDisplayAspects[] = {4.0 / 3.0, 16.0 / 9.0};
 
 constexpr TProfileSetup Movie(int profileId, TItemList videoCodecs, const char* videoBitrate,
                               TItemList audioCodecs) {
@@ -44,16 +46,17 @@ constexpr TProfileSetup Rows[] = {
     Disc(34, Mpeg1VideoCodecs, "352 x 240", VideoRate1150),      // Video CD
     Disc(35, Mpeg2VideoCodecs, "480 x 480", VideoRate2040),      // Super Video CD
     // DVD - VOB. Its size list has no entry at the position its step asked for; it starts at
-    // "724 x 480", the NTSC size that matches the list's default frame rate.
+    // "720 x 480", the NTSC size that matches the list's default frame rate.
     {.ProfileId = 36,
      .VideoCodecs = {Mpeg2VideoCodecs, "MPEG2VIDEO"},
-     .VideoSizes = {DVDSizes, "724 x 480"},
+     .VideoSizes = {DVDSizes, "720 x 480"},
      .VideoBitrates = {VideoRate6000, "6000 Kbps"},
      .FrameRates = {DiscFrameRates, "29.97 fps [NTSC]"},
      .AudioCodecs = {DVDAudioCodecs, "ac3"},
      .AudioBitrates = {GeneralAudioRates, "224 Kbps"},
      .SampleRates = {DVDSampleRates, "48000 Hz"},
-     .Rule = StandardRule},
+     .Rule = DVDRule,
+     .DisplayAspects = DVDDisplayAspects},
 };
 }  // namespace
 

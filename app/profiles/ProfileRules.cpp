@@ -1,7 +1,9 @@
 #include "ProfileRules.h"
 
 #include <algorithm>
+#include <cstdlib>
 
+#include "PictureShape.h"
 #include "ProfileCatalogue.h"
 #include "ProfileTable.h"
 #include "TextConversions.h"
@@ -106,10 +108,30 @@ void AmrPhoneRule(const TWindowModel& model, TOutputOptions& options) { DeviceRu
 
 void AacDeviceRule(const TWindowModel& model, TOutputOptions& options) { DeviceRule(model, options, false); }
 
-void ApplyProfileRules(const TWindowModel& model, TOutputOptions& options) {
+void DVDRule(const TWindowModel& model, TOutputOptions& options) {
+  StandardRule(model, options);
+  int width = 0, height = 0;
+  const bool pal = ParseFrameSize(options.FrameSize, width, height) && std::abs(height - 576) < std::abs(height - 480);
+  options.FrameSize = pal ? "720x576" : "720x480";
+  options.FrameRate = pal ? "25" : "30000/1001";
+  options.ExtraOptions = std::string(pal ? "target=pal-dvd" : "target=ntsc-dvd") + "\n" + options.ExtraOptions;
+}
+
+namespace {
+const TProfileSetup* SelectedSetup(const TWindowModel& model) {
   const int row = FindProfile(model.ComboOutputFormat.Text());
-  const TProfileSetup* setup = row < 0 ? nullptr : FindProfileSetup(row);
+  return row < 0 ? nullptr : FindProfileSetup(row);
+}
+}  // namespace
+
+void ApplyProfileRules(const TWindowModel& model, TOutputOptions& options) {
+  const TProfileSetup* setup = SelectedSetup(model);
   if (setup == nullptr) return;
-  setup->Rule(model, options);
   options.FrameRate = FrameRateText(model.ComboVideoFramerate.Text());
+  setup->Rule(model, options);
+}
+
+std::span<const double> ProfileDisplayAspects(const TWindowModel& model) {
+  const TProfileSetup* setup = SelectedSetup(model);
+  return setup ? setup->DisplayAspects : std::span<const double>();
 }

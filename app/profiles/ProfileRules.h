@@ -2,13 +2,14 @@
 // output-options record of a job.
 #pragma once
 
+#include <span>
 #include <string>
 
 #include "OptionRecords.h"
 #include "WindowModel.h"
 
-// Runs the rule of the selected output profile on `options` (which the caller has reset), then
-// carries the chosen frame rate into FrameRate. No rule runs when no offered profile is selected.
+// Carries the chosen frame rate into FrameRate of `options` (which the caller has reset), then runs
+// the rule of the selected output profile, which may replace it. No rule runs when no offered profile is selected.
 // A bit-rate or sample-rate text whose number is not an integer raises EConvertError.
 void ApplyProfileRules(const TWindowModel& model, TOutputOptions& options);
 
@@ -19,6 +20,14 @@ void StandardRule(const TWindowModel& model, TOutputOptions& options);
 void AmrPhoneRule(const TWindowModel& model, TOutputOptions& options);
 // iPod, iPod Touch and Apple TV: AAC audio, the channels left to the engine.
 void AacDeviceRule(const TWindowModel& model, TOutputOptions& options);
+// DVD: the standard rule on a DVD's frame: the chosen size becomes the nearest DVD size by height
+// (720x480 NTSC, 720x576 PAL) with its norm's frame rate, and the "dvd" target preset of that norm
+// gives the rates, buffer sizes, GOP and muxing that a DVD player expects (applied before the
+// record's fields, so the chosen codecs and bit rates stay).
+void DVDRule(const TWindowModel& model, TOutputOptions& options);
+
+// The display aspects the selected profile's format allows; empty when it allows any.
+std::span<const double> ProfileDisplayAspects(const TWindowModel& model);
 
 // The number part of a drop-down text: the part before its first space ("512 Kbps" gives "512").
 std::string NumberPart(const std::string& text);

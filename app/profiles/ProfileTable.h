@@ -30,6 +30,8 @@ struct TProfileSetup {
   const char* Channels = nullptr;  // selected in ComboAudioChannels; null keeps the user's choice
   bool AspectOriginal = false;     // selects "Original" in ComboAspectRatio; false keeps the choice
   TProfileRule Rule = nullptr;
+  // The display aspects the format allows (a DVD's 4:3 and 16:9); empty allows any.
+  std::span<const double> DisplayAspects{};
 };
 
 using TProfileFamily = std::span<const TProfileSetup>;

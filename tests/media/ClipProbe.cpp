@@ -124,6 +124,12 @@ std::string NameOr(const char* name) { return name ? name : ""; }
 
 }  // namespace
 
+double TProbedStream::DisplayAspect() const {
+  if (Height <= 0) return 0.0;
+  const double sample = SampleAspect.num > 0 && SampleAspect.den > 0 ? av_q2d(SampleAspect) : 1.0;
+  return Width * sample / Height;
+}
+
 TProbedFile ProbeFile(const std::string& path) {
   TProbedFile result;
   try {
@@ -142,6 +148,8 @@ TProbedFile ProbeFile(const std::string& path) {
         probed.Height = parameters->height;
         probed.PixelFormat = NameOr(av::av_get_pix_fmt_name(AVPixelFormat(parameters->format)));
         probed.FrameRate = stream->r_frame_rate;
+        probed.SampleAspect = parameters->sample_aspect_ratio;
+        if (probed.SampleAspect.num <= 0) probed.SampleAspect = stream->sample_aspect_ratio;
         probed.Profile = parameters->profile;
         probed.Level = parameters->level;
       } else if (probed.Type == AVMEDIA_TYPE_AUDIO) {

@@ -22,12 +22,16 @@ struct TProbedStream {
   int Height = 0;
   std::string PixelFormat;   // empty when not video or unknown
   AVRational FrameRate{0, 1};  // the stream's real frame rate
-  int Profile = -99;           // the codec's profile number (FF_PROFILE_*), -99 when unknown
-  int Level = -99;             // the codec's level number (H.264: the level times ten), -99 when unknown
+  AVRational SampleAspect{0, 1};  // the codec's sample aspect ratio, else the container's; 0/1 unknown
+  int Profile = -99;  // the codec's profile and level (FF_PROFILE_UNKNOWN, FF_LEVEL_UNKNOWN: not known)
+  int Level = -99;
   int SampleRate = 0;
   int Channels = 0;
   std::string SampleFormat;  // empty when not audio or unknown
   int PacketCount = 0;
+
+  // Width x sample aspect / height, with square pixels when the sample aspect is unknown.
+  double DisplayAspect() const;
 };
 
 struct TProbedFile {

@@ -10,7 +10,12 @@
 #include <QTimer>
 #include <QtTest>
 
+extern "C" {
+#include <libavutil/frame.h>
+}
+
 #include "ClipCatalogue.h"
+#include "ClipProbe.h"
 #include "ClipWriter.h"
 #include "WindowFixture.h"
 
@@ -257,6 +262,42 @@ class ConversionQueueTest : public QObject {
     QVERIFY(after.open(QIODevice::ReadOnly));
     QCOMPARE(after.readAll(), aviBefore);
     QVERIFY(QFileInfo(folder + "/clip-1.avi").size() > 0);
+  }
+
+  // The list's row carries the probed display shape into the job: a 16:9 picture in 4:3 pixels
+  // stays 16:9, and with "LetterBox" it gets black bands inside a 4:3 device frame.
+  void theRowsShapeAndTheLetterBoxReachTheJob() {
+    TRun run;
+    run.AddThroughDialog({Clip("avi_wide_pal")});
+    run.Convert();
+    QTRY_VERIFY_WITH_TIMEOUT(run.Count(Completed) == 1, RunTimeoutMs);
+    QCOMPARE(run.Cell(0, ColumnProgress), "Done");
+    testmedia::TProbedFile probed = testmedia::ProbeFile(run.OutputFile("wide_pal.avi").toStdString());
+    QVERIFY(probed.FirstStream(AVMEDIA_TYPE_VIDEO) >= 0);
+    QVERIFY(std::abs(probed.Streams[probed.FirstStream(AVMEDIA_TYPE_VIDEO)].DisplayAspect() - 16.0 / 9.0) < 0.018);
+
+    run.Pick("ComboOutputFormat", "Apple TV H264 (320 x 240) (*.mp4)");
+    run.Pick("ComboLetterBox", "LetterBox");
+    run.Check(0, true);
+    run.Convert();
+    QTRY_VERIFY_WITH_TIMEOUT(run.Count(Completed) == 2, RunTimeoutMs);
+    QCOMPARE(run.Cell(0, ColumnProgress), "Done");
+    const std::string letterBoxed = run.OutputFile("wide_pal.mp4").toStdString();
+    probed = testmedia::ProbeFile(letterBoxed);
+    QVERIFY(probed.FirstStream(AVMEDIA_TYPE_VIDEO) >= 0);
+    const testmedia::TProbedStream& video = probed.Streams[probed.FirstStream(AVMEDIA_TYPE_VIDEO)];
+    QCOMPARE(video.Width, 320);
+    QCOMPARE(video.Height, 240);
+    QVERIFY(std::abs(video.DisplayAspect() - 4.0 / 3.0) < 0.014);
+    // The bands are black (16) above and below the picture, whose right part is the bright ramp.
+    int topLuma = -1, middleLuma = -1;
+    testmedia::DecodeVideoFrames(letterBoxed, [&](const AVFrame& frame) {
+      if (topLuma >= 0) return;
+      topLuma = frame.data[0][10 * frame.linesize[0] + 300];
+      middleLuma = frame.data[0][120 * frame.linesize[0] + 300];
+    });
+    QVERIFY(topLuma >= 0 && topLuma < 30);
+    QVERIFY(middleLuma > 100);
   }
 };
 
