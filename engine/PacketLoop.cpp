@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 
+#include "EncodePipeline.h"
 #include "EncoderOutput.h"
 #include "FFmpeg.h"
 #include "Format.h"
@@ -65,6 +66,20 @@ struct TSubtitleGuard {
 };
 
 }  // namespace
+
+// Encoder threads keep the outputs the same only where no decision of the run reads what the muxers
+// have been given so far, which lags behind with them: the choice between several inputs, the end
+// at "t" and the end at "fs"; and the statistics file wants each picture's size as it is encoded.
+bool TCustomFFmpeg::EncodesOnThreads(const TTranscodeRun& run) const {
+  if (FPipeline == 0 || (FPipeline < 0 && AvailableCpuCount() < 2)) return false;
+  if (FInputFileCount != 1 || FRecordingTime != INT64_MAX || FLimitFileSize != 0 || !FVStatsFileName.empty())
+    return false;
+  for (const TOutputStreamState& ost : run.OutputStreams) {
+    const AVMediaType type = OutputType(ost);
+    if (ost.EncodingNeeded && (type == AVMEDIA_TYPE_VIDEO || type == AVMEDIA_TYPE_AUDIO)) return true;
+  }
+  return false;
+}
 
 void TCustomFFmpeg::RunPacketLoop(TTranscodeRun& run) {
   AVPacket* packet = run.Packet;
@@ -160,6 +175,7 @@ void TCustomFFmpeg::RunPacketLoop(TTranscodeRun& run) {
       }
     }
     av::av_packet_unref(packet);
+    if (FEncodePipeline) FEncodePipeline->WriteReady();
 
     const int64_t now = av::av_gettime_relative();
     if (now - run.LastReportTime > FProgressInterval) {
@@ -174,6 +190,10 @@ void TCustomFFmpeg::EndRun(TTranscodeRun& run) {
     TInputStreamState& ist = run.InputStreams[p];
     if (ist.DecodingNeeded && ProcessInputPacket(run, ist, static_cast<int>(p), nullptr) < 0 && FVerbose >= 0)
       LogF(1, "Error while decoding stream #%d.%d", ist.FileIndex, ist.StreamIndex);
+  }
+  if (FEncodePipeline) {
+    FEncodePipeline->Finish();
+    FEncodePipeline.reset();
   }
 
   std::string trailerError;
