@@ -134,7 +134,8 @@ void TEncodePipeline::WriteReady() {
 }
 
 void TEncodePipeline::WriteReadyLocked(std::unique_lock<std::mutex>& lock) {
-  std::vector<TEncoded> batch;
+  std::vector<TEncoded>& batch = FBatch;
+  batch.clear();
   for (auto& stage : FStages)
     while (!stage->Ready.empty()) {
       batch.push_back(std::move(stage->Ready.front()));
@@ -153,12 +154,14 @@ void TEncodePipeline::WriteReadyLocked(std::unique_lock<std::mutex>& lock) {
     }
   } catch (...) {
     for (TEncoded& item : batch) av::av_packet_free(&item.Packet);
+    batch.clear();
     lock.lock();
     throw;
   }
   lock.lock();
   for (TEncoded& item : batch)
     if (item.Packet) item.Stage->Spare.push_back(item.Packet);
+  batch.clear();
 }
 
 void TEncodePipeline::Finish() {

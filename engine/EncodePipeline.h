@@ -58,6 +58,7 @@ class TEncodePipeline {
   std::condition_variable FChanged;
   std::atomic<bool> FAbandoned{false};
   std::exception_ptr FFailure;
+  std::vector<TEncoded> FBatch;  // the packets being written, taken from every stage at once
 };
 
 // The number of CPUs this process may run on.

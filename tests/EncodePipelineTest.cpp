@@ -139,7 +139,9 @@ TEST_P(SameOutputTest, PipelinedRunWritesWhatTheSingleLoopWrites) {
   EXPECT_EQ(pipelined.Sound.Channels, serial.Sound.Channels);
   EXPECT_TRUE(pipelined.Sound.Samples == serial.Sound.Samples);
   EXPECT_EQ(pipelined.Duplicated, serial.Duplicated);
-  if (profile.Repeats) EXPECT_GT(serial.Duplicated, 0);
+  if (profile.Repeats) {
+    EXPECT_GT(serial.Duplicated, 0);
+  }
   EXPECT_EQ(pipelined.Dropped, serial.Dropped);
 }
 
