@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <deque>
+#include <functional>
 #include <string>
 
 #include "EncoderOutput.h"
@@ -98,16 +99,7 @@ TEncodePipeline::TStage* TEncodePipeline::StageOf(const TOutputStreamState& ost)
 void TEncodePipeline::Send(TOutputStreamState& ost, AVFrame* frame) {
   TStage& stage = *StageOf(ost);
   std::unique_lock lock(FLock);
-  for (;;) {
-    if (FFailure) std::rethrow_exception(FFailure);
-    if (stage.Count < stage.Ring.size()) break;
-    bool ready = false;
-    for (const auto& each : FStages) ready |= !each->Ready.empty();
-    if (ready)
-      WriteReadyLocked(lock);
-    else
-      FChanged.wait(lock);
-  }
+  WaitLocked(lock, [&] { return stage.Count < stage.Ring.size(); });
   if (stage.EndQueued) return;
   if (!frame) {
     stage.EndQueued = true;
@@ -164,21 +156,43 @@ void TEncodePipeline::WriteReadyLocked(std::unique_lock<std::mutex>& lock) {
   batch.clear();
 }
 
+void TEncodePipeline::WaitUntilIdle() {
+  std::unique_lock lock(FLock);
+  // A stage hands a frame's packets back before it lets the frame go, so once idle they are all written.
+  WaitLocked(lock, [&] {
+    for (const auto& stage : FStages)
+      if (stage->Count > 0 && !stage->Ended) return false;
+    return true;
+  });
+}
+
 void TEncodePipeline::Finish() {
   std::unique_lock lock(FLock);
   for (auto& stage : FStages) stage->EndQueued = true;
   FChanged.notify_all();
-  for (;;) {
-    WriteReadyLocked(lock);
-    if (FFailure) std::rethrow_exception(FFailure);
-    bool done = true;
-    for (const auto& stage : FStages) done &= stage->Ended && stage->Ready.empty();
-    if (done) break;
-    FChanged.wait(lock);
-  }
+  WaitLocked(lock, [&] {
+    for (const auto& stage : FStages)
+      if (!stage->Ended) return false;
+    return true;
+  });
   lock.unlock();
   for (auto& stage : FStages)
     if (stage->Thread.joinable()) stage->Thread.join();
+}
+
+void TEncodePipeline::WaitLocked(std::unique_lock<std::mutex>& lock, const std::function<bool()>& done) {
+  for (;;) {
+    if (FFailure) std::rethrow_exception(FFailure);
+    bool ready = false;
+    for (const auto& stage : FStages) ready |= !stage->Ready.empty();
+    // Writing lets the lock go: everything is looked at again before waiting.
+    if (ready) {
+      WriteReadyLocked(lock);
+      continue;
+    }
+    if (done()) return;
+    FChanged.wait(lock);
+  }
 }
 
 void TEncodePipeline::RunStage(TStage& stage) {

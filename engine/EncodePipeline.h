@@ -10,6 +10,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -35,6 +36,9 @@ class TEncodePipeline {
   // Writes the packets the encoders have ready and logs their messages, on the calling thread (the
   // run's). Rethrows an encoder's failure.
   void WriteReady();
+  // Waits until the encoders have taken every queued frame, writing their packets: what has been
+  // written is then what the single loop would have written by now. Rethrows an encoder's failure.
+  void WaitUntilIdle();
   // Ends every stream not yet ended, waits until every encoder is drained, writing all its packets,
   // and joins the threads.
   void Finish();
@@ -50,6 +54,8 @@ class TEncodePipeline {
   // Takes the ready packets of every stage; writes them outside the lock. Call with `lock` held.
   void WriteReadyLocked(std::unique_lock<std::mutex>& lock);
   void Abandon();
+  // Writes ready packets and waits until `done` holds, with `lock` held; rethrows an encoder's failure.
+  void WaitLocked(std::unique_lock<std::mutex>& lock, const std::function<bool()>& done);
 
   TCustomFFmpeg& FEngine;
   std::vector<std::unique_ptr<TStage>> FStages;

@@ -49,6 +49,14 @@ int64_t PacketDuration(const TInputStreamState& ist, const AVPacket* packet) {
   return 0;
 }
 
+// Whether an encoded video output has been given pictures but has written none yet.
+bool AwaitsFirstPicture(const TTranscodeRun& run) {
+  for (const TOutputStreamState& ost : run.OutputStreams)
+    if (ost.EncodingNeeded && OutputType(ost) == AVMEDIA_TYPE_VIDEO && ost.FrameNumber > 0 && ost.LastQuality <= 0)
+      return true;
+  return false;
+}
+
 int MaxFramesIndex(AVMediaType type) {
   switch (type) {
     case AVMEDIA_TYPE_VIDEO: return 0;
@@ -180,6 +188,9 @@ void TCustomFFmpeg::RunPacketLoop(TTranscodeRun& run) {
     const int64_t now = av::av_gettime_relative();
     if (now - run.LastReportTime > FProgressInterval) {
       run.LastReportTime = now;
+      // Until the encoder has given its first picture back, a report waits for the encoder threads to
+      // take what is queued, so that it shows the encoder's quality as the single loop does.
+      if (FEncodePipeline && AwaitsFirstPicture(run)) FEncodePipeline->WaitUntilIdle();
       ReportProgress(run, false);
     }
   }
