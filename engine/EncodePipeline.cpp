@@ -49,27 +49,29 @@ struct TEncodePipeline::TStage {
 };
 
 TEncodePipeline::TEncodePipeline(TCustomFFmpeg& engine, std::vector<TOutputStreamState>& streams) : FEngine(engine) {
-  for (TOutputStreamState& ost : streams) {
-    const AVMediaType type = OutputType(ost);
-    if (!ost.EncodingNeeded || !ost.Enc || (type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO)) continue;
-    auto stage = std::make_unique<TStage>();
-    stage->Stream = &ost;
-    stage->Output = engine.FOutputFiles[ost.FileIndex];
-    stage->Ring.resize(type == AVMEDIA_TYPE_VIDEO ? kQueuedPictures : kQueuedSoundFrames);
-    for (AVFrame*& frame : stage->Ring)
-      if (!(frame = av::av_frame_alloc())) throw FFMpegException("av_mallocz fail");
-    if (!(stage->Received = av::av_packet_alloc())) throw FFMpegException("av_mallocz fail");
-    FStages.push_back(std::move(stage));
-  }
   try {
+    for (TOutputStreamState& ost : streams) {
+      const AVMediaType type = OutputType(ost);
+      if (!ost.EncodingNeeded || !ost.Enc || (type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO)) continue;
+      FStages.push_back(std::make_unique<TStage>());
+      TStage& stage = *FStages.back();
+      stage.Stream = &ost;
+      stage.Output = engine.FOutputFiles[ost.FileIndex];
+      stage.Ring.resize(type == AVMEDIA_TYPE_VIDEO ? kQueuedPictures : kQueuedSoundFrames);
+      for (AVFrame*& frame : stage.Ring)
+        if (!(frame = av::av_frame_alloc())) throw FFMpegException("av_mallocz fail");
+      if (!(stage.Received = av::av_packet_alloc())) throw FFMpegException("av_mallocz fail");
+    }
     for (auto& stage : FStages) stage->Thread = std::thread([this, &own = *stage] { RunStage(own); });
   } catch (...) {
-    Abandon();
+    Release();
     throw;
   }
 }
 
-TEncodePipeline::~TEncodePipeline() {
+TEncodePipeline::~TEncodePipeline() { Release(); }
+
+void TEncodePipeline::Release() {
   Abandon();
   for (auto& stage : FStages) {
     for (AVFrame*& frame : stage->Ring) av::av_frame_free(&frame);
@@ -77,6 +79,7 @@ TEncodePipeline::~TEncodePipeline() {
     for (AVPacket*& packet : stage->Spare) av::av_packet_free(&packet);
     av::av_packet_free(&stage->Received);
   }
+  FStages.clear();
 }
 
 void TEncodePipeline::Abandon() {

@@ -54,6 +54,8 @@ class TEncodePipeline {
   // Takes the ready packets of every stage; writes them outside the lock. Call with `lock` held.
   void WriteReadyLocked(std::unique_lock<std::mutex>& lock);
   void Abandon();
+  // Abandons, then frees the queues.
+  void Release();
   // Writes ready packets and waits until `done` holds, with `lock` held; rethrows an encoder's failure.
   void WaitLocked(std::unique_lock<std::mutex>& lock, const std::function<bool()>& done);
 
