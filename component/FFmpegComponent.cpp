@@ -126,6 +126,7 @@ int TCustomFFmpegComponent::AddInputFile(const std::string& fileName, TInputOpti
       job->FInputOptions.Initialise();
     }
     job->FThreadCount = FCodecThreads > 0 ? FCodecThreads : std::max(1u, std::thread::hardware_concurrency());
+    job->FPipeline = FPipeline;
     if (!job->OpenInputFile(fileName)) {
       FLastErrorText = job->FLastErrorText;
       return -1;

@@ -72,6 +72,10 @@ class TCustomFFmpegComponent {
   // Codec threads of each job added afterwards; 0 = one per processor core.
   int CodecThreads() const { return FCodecThreads; }
   void SetCodecThreads(int count) { FCodecThreads = count < 0 ? 1 : count; }
+  // Whether jobs encode on threads of their own (the engine's FPipeline: 1 yes, 0 no, -1 when more
+  // than one CPU is available).
+  int Pipeline() const { return FPipeline; }
+  void SetPipeline(int mode) { FPipeline = mode < 0 ? -1 : mode > 0 ? 1 : 0; }
   // Where jobs without workers are started from; without one they run at once on the calling thread.
   void SetDispatcher(TDispatcher* dispatcher) { FDispatcher = dispatcher; }
   std::string About;  // free text, no behaviour
@@ -137,6 +141,7 @@ class TCustomFFmpegComponent {
   int FProgressInterval = 500;
   TConvertPriority FThreadPriority = tpNormal;
   int FCodecThreads = 1;
+  int FPipeline = -1;
   TDispatcher* FDispatcher = nullptr;
   TAVProbe FProbe;
   TFFmpegList FJobs;

@@ -24,6 +24,6 @@ std::shared_ptr<TFFmpeg> TFFmpegList::Extract(int index) {
 
 TFFmpeg* TFFmpegList::FindByThreadID(unsigned long id) const {
   for (const auto& job : FItems)
-    if (job->FThreadID == id) return job.get();
+    if (job->FThreadID == id || job->IsHelperThread(id)) return job.get();
   return nullptr;
 }

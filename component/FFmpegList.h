@@ -18,7 +18,7 @@ class TFFmpegList {
   // Takes the job out of the list (its FIndex becomes -1) and renumbers the later jobs; returns it,
   // so that the caller decides when it is released.
   std::shared_ptr<TFFmpeg> Extract(int index);
-  // The first job whose FThreadID is id, or none.
+  // The first job whose FThreadID is id, or that started thread id for its encoders; none otherwise.
   TFFmpeg* FindByThreadID(unsigned long id) const;
 
  private:

@@ -38,6 +38,7 @@
   X(avcodec, av_packet_free)                                                                       \
   X(avcodec, av_packet_ref)                                                                        \
   X(avcodec, av_packet_unref)                                                                      \
+  X(avcodec, av_packet_move_ref)                                                                   \
   X(avcodec, av_packet_rescale_ts)                                                                 \
   X(avcodec, av_packet_get_side_data)                                                              \
   X(avcodec, av_new_packet)                                                                        \
@@ -139,6 +140,7 @@
   X(avutil, av_samples_get_buffer_size)                                                            \
   X(avutil, av_samples_alloc)                                                                      \
   X(avutil, av_samples_copy)                                                                       \
+  X(avutil, av_samples_fill_arrays)                                                                \
   X(avutil, av_samples_set_silence)                                                                \
   X(avutil, av_opt_find)                                                                           \
   X(avutil, av_opt_set)                                                                            \
@@ -155,6 +157,7 @@
   X(avutil, av_frame_free)                                                                         \
   X(avutil, av_frame_unref)                                                                        \
   X(avutil, av_frame_ref)                                                                          \
+  X(avutil, av_frame_move_ref)                                                                     \
   X(avutil, av_frame_get_buffer)                                                                   \
   X(avutil, av_frame_make_writable)                                                                \
   X(avutil, av_image_alloc)                                                                        \

@@ -66,7 +66,9 @@ SwrContext* CreateResampler(const AVCodecContext* enc, TChunkFormat& source) {
   return resampler;
 }
 
-// The stream's encoder frame, writable and able to hold `samples` sample frames.
+// The stream's encoder frame, writable and able to hold `samples` sample frames. Its buffer comes from
+// the stream's pool: while an encoder (or the queue to its thread) still holds the last frame, the
+// next takes another buffer, and the pool gets the old one back when it is let go.
 AVFrame* PrepareAudioFrame(TOutputStreamState& ost, int samples) {
   const AVCodecContext* enc = ost.Enc;
   if (!ost.AudioFrame) ost.AudioFrame = av::av_frame_alloc();
@@ -74,15 +76,29 @@ AVFrame* PrepareAudioFrame(TOutputStreamState& ost, int samples) {
   if (!frame) return nullptr;
   if (!frame->buf[0] || ost.AudioFrameCapacity < samples || !av::av_frame_is_writable(frame)) {
     av::av_frame_unref(frame);
+    const int channels = enc->ch_layout.nb_channels;
+    const int capacity = std::max({samples, enc->frame_size, ost.AudioFrameCapacity});
+    const int size = av::av_samples_get_buffer_size(nullptr, channels, capacity, enc->sample_fmt, 0);
+    if (size <= 0 || channels > AV_NUM_DATA_POINTERS) return nullptr;
+    if (capacity != ost.AudioFrameCapacity) {
+      av::av_buffer_pool_uninit(&ost.AudioPool);
+      ost.AudioFrameCapacity = 0;
+    }
+    if (!ost.AudioPool && !(ost.AudioPool = av::av_buffer_pool_init(size, nullptr))) return nullptr;
+    AVBufferRef* buffer = av::av_buffer_pool_get(ost.AudioPool);
+    if (!buffer) return nullptr;
+    frame->buf[0] = buffer;
     frame->format = enc->sample_fmt;
     frame->sample_rate = enc->sample_rate;
-    if (av::av_channel_layout_copy(&frame->ch_layout, &enc->ch_layout) < 0) return nullptr;
-    frame->nb_samples = std::max(samples, enc->frame_size);
-    if (av::av_frame_get_buffer(frame, 0) < 0) {
-      ost.AudioFrameCapacity = 0;
+    frame->nb_samples = capacity;
+    if (av::av_channel_layout_copy(&frame->ch_layout, &enc->ch_layout) < 0 ||
+        av::av_samples_fill_arrays(frame->data, frame->linesize, buffer->data, channels, capacity, enc->sample_fmt,
+                                   0) < 0) {
+      av::av_frame_unref(frame);
       return nullptr;
     }
-    ost.AudioFrameCapacity = frame->nb_samples;
+    frame->extended_data = frame->data;
+    ost.AudioFrameCapacity = capacity;
   }
   frame->nb_samples = samples;
   return frame;
@@ -100,12 +116,7 @@ void EncodeAudioFrame(TCustomFFmpeg& engine, AVFormatContext* output, TOutputStr
     return;
   frame->pts = av::av_rescale_q(ost.SamplesEncoded, AVRational{1, enc->sample_rate}, enc->time_base);
   ost.SamplesEncoded += samples;
-  if (const int sent = av::avcodec_send_frame(enc, frame); sent < 0) {
-    engine.LogF(0, "Audio encoder refused %d samples of output stream #%d.%d (%s); they are lost", samples,
-                ost.FileIndex, ost.StreamIndex, MediaErrorText(sent).c_str());
-    return;
-  }
-  WriteEncodedPackets(engine, output, ost, false);
+  EncodeFrame(engine, output, ost, frame);
 }
 
 // Frame-based encoders take the samples through the FIFO, a full encoder frame at a time;
@@ -255,6 +266,5 @@ void TCustomFFmpeg::FlushAudioEncoder(AVFormatContext* output, TOutputStreamStat
       ost.SyncOpts += frameSamples;
     }
   }
-  av::avcodec_send_frame(enc, nullptr);
-  WriteEncodedPackets(*this, output, ost, true);
+  EncodeFrame(*this, output, ost, nullptr);
 }

@@ -1,5 +1,8 @@
 #include "EncoderOutput.h"
 
+#include "EncodePipeline.h"
+#include "Format.h"
+
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -25,15 +28,19 @@ void ReadQualityStats(const AVPacket* packet, TOutputStreamState& ost) {
     ost.LastErrors[i] = i < errors && size >= 8 + 8 * static_cast<size_t>(i + 1) ? ReadLE64(data + 8 + 8 * i) : 0;
 }
 
-int WriteEncodedPackets(TCustomFFmpeg& engine, AVFormatContext* output, TOutputStreamState& ost, bool draining) {
+bool SendFrameToEncoder(TOutputStreamState& ost, const AVFrame* frame, std::string& refused) {
+  AVCodecContext* enc = ost.Enc;
+  const int sent = av::avcodec_send_frame(enc, frame);
+  if (sent >= 0 || !frame) return true;
+  if (enc->codec_type == AVMEDIA_TYPE_VIDEO) throw FFMpegException("Video encoding failed");
+  refused = Format("Audio encoder refused %d samples of output stream #%d.%d (%s); they are lost", frame->nb_samples,
+                   ost.FileIndex, ost.StreamIndex, MediaErrorText(sent).c_str());
+  return false;
+}
+
+int ReceivePackets(TOutputStreamState& ost, AVPacket* packet, const std::function<void(AVPacket*)>& take) {
   AVCodecContext* enc = ost.Enc;
   const bool video = enc->codec_type == AVMEDIA_TYPE_VIDEO;
-  if (!engine.FEncodePacket) engine.FEncodePacket = av::av_packet_alloc();
-  AVPacket* packet = engine.FEncodePacket;
-  if (!packet) {
-    if (video) throw FFMpegException("Video encoding failed");
-    return 0;
-  }
   int lastSize = 0;
   for (;;) {
     const int result = av::avcodec_receive_packet(enc, packet);
@@ -42,22 +49,54 @@ int WriteEncodedPackets(TCustomFFmpeg& engine, AVFormatContext* output, TOutputS
       if (video) throw FFMpegException("Video encoding failed");
       break;
     }
-    ReadQualityStats(packet, ost);
-    lastSize = packet->size;
-    if (video) {
-      engine.FVideoSize += packet->size;
-    } else {
-      engine.FAudioSize += packet->size;
-      packet->flags |= AV_PKT_FLAG_KEY;
-    }
     if (ost.PassLogFile && enc->stats_out) std::fputs(enc->stats_out, ost.PassLogFile);
-    packet->stream_index = ost.StreamIndex;
-    av::av_packet_rescale_ts(packet, enc->time_base, ost.Stream->time_base);
-    engine.WritePacket(output, packet, ost);
-    av::av_packet_unref(packet);
-    if (draining && video && !engine.FVStatsFileName.empty()) engine.WriteVideoStats(output, ost, lastSize);
+    lastSize = packet->size;
+    take(packet);
   }
   return lastSize;
+}
+
+void WriteEncodedPacket(TCustomFFmpeg& engine, AVFormatContext* output, TOutputStreamState& ost, AVPacket* packet) {
+  const AVCodecContext* enc = ost.Enc;
+  ReadQualityStats(packet, ost);
+  if (enc->codec_type == AVMEDIA_TYPE_VIDEO) {
+    engine.FVideoSize += packet->size;
+  } else {
+    engine.FAudioSize += packet->size;
+    packet->flags |= AV_PKT_FLAG_KEY;
+  }
+  packet->stream_index = ost.StreamIndex;
+  av::av_packet_rescale_ts(packet, enc->time_base, ost.Stream->time_base);
+  engine.WritePacket(output, packet, ost);
+  av::av_packet_unref(packet);
+}
+
+int WriteEncodedPackets(TCustomFFmpeg& engine, AVFormatContext* output, TOutputStreamState& ost, bool draining) {
+  const bool video = ost.Enc->codec_type == AVMEDIA_TYPE_VIDEO;
+  if (!engine.FEncodePacket) engine.FEncodePacket = av::av_packet_alloc();
+  AVPacket* packet = engine.FEncodePacket;
+  if (!packet) {
+    if (video) throw FFMpegException("Video encoding failed");
+    return 0;
+  }
+  return ReceivePackets(ost, packet, [&](AVPacket* received) {
+    const int size = received->size;
+    WriteEncodedPacket(engine, output, ost, received);
+    if (draining && video && !engine.FVStatsFileName.empty()) engine.WriteVideoStats(output, ost, size);
+  });
+}
+
+int EncodeFrame(TCustomFFmpeg& engine, AVFormatContext* output, TOutputStreamState& ost, AVFrame* frame) {
+  if (engine.FEncodePipeline && engine.FEncodePipeline->Encodes(ost)) {
+    engine.FEncodePipeline->Send(ost, frame);
+    return 0;
+  }
+  std::string refused;
+  if (!SendFrameToEncoder(ost, frame, refused)) {
+    engine.Log(0, refused);
+    return 0;
+  }
+  return WriteEncodedPackets(engine, output, ost, !frame);
 }
 
 bool EnsureCapacity(uint8_t*& buffer, unsigned& capacity, size_t needed) {
@@ -72,6 +111,7 @@ bool EnsureCapacity(uint8_t*& buffer, unsigned& capacity, size_t needed) {
 void ReleaseEncoderWork(TOutputStreamState& ost) {
   av::av_buffer_pool_uninit(&ost.PicturePool);
   av::av_frame_free(&ost.AudioFrame);
+  av::av_buffer_pool_uninit(&ost.AudioPool);
   ost.AudioFrameCapacity = 0;
   av::av_frame_free(&ost.LastPicture);
 }

@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <string>
 
 #include "FFmpeg.h"
 
@@ -17,6 +19,22 @@ void ReadQualityStats(const AVPacket* packet, TOutputStreamState& ost);
 // for packets produced while pictures still arrive). Returns the size of the last packet, 0 when none.
 // A failing video encoder raises "Video encoding failed"; a failing audio encoder loses the packet.
 int WriteEncodedPackets(TCustomFFmpeg& engine, AVFormatContext* output, TOutputStreamState& ost, bool draining);
+
+// The steps of WriteEncodedPackets, for encoders that run on threads of their own.
+// Sends a frame (none: the end of the stream) to the stream's encoder. A video encoder that refuses a
+// frame raises "Video encoding failed"; an audio encoder that refuses one loses it: false, with the
+// line to log in `refused`. The end of the stream is never refused.
+bool SendFrameToEncoder(TOutputStreamState& ost, const AVFrame* frame, std::string& refused);
+// Receives every packet the encoder has ready into `packet`, appends its first-pass statistics and
+// hands it to `take`, which leaves it empty. Returns the size of the last packet, 0 when none.
+int ReceivePackets(TOutputStreamState& ost, AVPacket* packet, const std::function<void(AVPacket*)>& take);
+// Counts one received packet, moves it to the output stream's time base and writes it; leaves it empty.
+void WriteEncodedPacket(TCustomFFmpeg& engine, AVFormatContext* output, TOutputStreamState& ost, AVPacket* packet);
+
+// Hands a frame to the stream's encoder (none: the end of the stream) and writes the packets it has
+// ready, or queues it for the run's encoder thread of the stream, whose packets are written as they
+// come. A picture's references move to the queue. Returns the size of the last packet written now.
+int EncodeFrame(TCustomFFmpeg& engine, AVFormatContext* output, TOutputStreamState& ost, AVFrame* frame);
 
 // Grows an av_malloc'ed buffer to at least `needed` bytes (contents are not kept). False when the
 // memory cannot be had; the old buffer then stays valid.

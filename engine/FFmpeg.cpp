@@ -9,6 +9,7 @@
 #include <cstdarg>
 #include <thread>
 
+#include "EncodePipeline.h"
 #include "FrameHook.h"
 
 TCustomFFmpeg::TCustomFFmpeg() { ResetOptions(); }
@@ -107,6 +108,7 @@ void TCustomFFmpeg::ResetOptions() {
   FUsingVHook = false;
   FVerbose = 1;
   FThreadCount = 1;
+  FPipeline = -1;
   FVideoSize = FAudioSize = FExtraSize = 0;
   FFramesDuplicated = FFramesDropped = 0;
   FInputSync = 0;
@@ -204,6 +206,7 @@ void TCustomFFmpeg::FreeInputFiles() {
 
 void TCustomFFmpeg::FreeFileState() {
   if (!MediaLibrariesBound()) return;
+  FEncodePipeline.reset();
   FreeOptionContexts();
   FreeOutputFiles();
   FreeInputFiles();

@@ -85,6 +85,7 @@ struct TOutputCodec {
 };
 
 class TCustomFFmpeg;
+class TEncodePipeline;
 class TFFmpegThread;
 class TDeinterlacer;
 struct TVideoHookList;
@@ -175,6 +176,15 @@ class TCustomFFmpeg : public std::enable_shared_from_this<TCustomFFmpeg> {
   void SetPaused(bool paused);
   bool Paused() const { return FPaused; }
   void WaitWhilePaused();
+  // The pause point of a run's encoder threads: also ends when `abandoned` is set and
+  // WakePausedThreads is called.
+  void WaitWhilePaused(const std::atomic<bool>& abandoned);
+  void WakePausedThreads();
+
+  // Threads a run starts for its encoders: library log lines from them belong to the job.
+  void AddHelperThread(unsigned long threadId);
+  void RemoveHelperThread(unsigned long threadId);
+  bool IsHelperThread(unsigned long threadId) const;
 
   // Sends a message to the log callback when one is assigned.
   void Log(int level, const std::string& text);
@@ -278,6 +288,10 @@ class TCustomFFmpeg : public std::enable_shared_from_this<TCustomFFmpeg> {
   bool FUsingVHook = false;
   int FVerbose = 1;
   int FThreadCount = 1;
+  // Whether a run encodes on threads of its own (TEncodePipeline) while its thread reads, decodes
+  // and converts: 1 yes, 0 no (one loop does everything), -1 when more than one CPU is available to
+  // the process. Either way the outputs are the same.
+  int FPipeline = -1;
   int64_t FVideoSize = 0, FAudioSize = 0, FExtraSize = 0;
   int FFramesDuplicated = 0, FFramesDropped = 0;
   int FInputSync = 0;
@@ -305,6 +319,8 @@ class TCustomFFmpeg : public std::enable_shared_from_this<TCustomFFmpeg> {
   AVDictionary* FFormatPrivateOptions = nullptr;
 
   // ---- Transcode run -------------------------------------------------------------------------------
+  // The run's encoder threads, while a run that uses them is in its packet loop or end.
+  std::unique_ptr<TEncodePipeline> FEncodePipeline;
   int64_t FTimerStart = 0;  // av_gettime_relative() when the packet loop began
   AVBSFContext* FVideoBitstreamFilters = nullptr;
   AVBSFContext* FAudioBitstreamFilters = nullptr;
@@ -405,6 +421,7 @@ class TCustomFFmpeg : public std::enable_shared_from_this<TCustomFFmpeg> {
   void CloseDecoder(TInputStreamState& ist);
   void FreeRunTables(TTranscodeRun& run);
   void DiscardPartialOutputs();
+  bool EncodesOnThreads(const TTranscodeRun& run) const;
   void RunPacketLoop(TTranscodeRun& run);
   void EndRun(TTranscodeRun& run);
   std::string NothingConvertedFrom(const TTranscodeRun& run) const;
@@ -437,6 +454,8 @@ class TCustomFFmpeg : public std::enable_shared_from_this<TCustomFFmpeg> {
   std::atomic<bool> FPaused{false};
   std::mutex FPauseMutex;
   std::condition_variable FPauseChanged;
+  mutable std::mutex FHelperThreadsMutex;
+  std::vector<unsigned long> FHelperThreadIDs;
 
   void FreeOptionContexts();
   void FreeOutputFiles();

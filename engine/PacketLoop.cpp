@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 
+#include "EncodePipeline.h"
 #include "EncoderOutput.h"
 #include "FFmpeg.h"
 #include "Format.h"
@@ -48,6 +49,14 @@ int64_t PacketDuration(const TInputStreamState& ist, const AVPacket* packet) {
   return 0;
 }
 
+// Whether an encoded video output has been given pictures but has written none yet.
+bool AwaitsFirstPicture(const TTranscodeRun& run) {
+  for (const TOutputStreamState& ost : run.OutputStreams)
+    if (ost.EncodingNeeded && OutputType(ost) == AVMEDIA_TYPE_VIDEO && ost.FrameNumber > 0 && ost.LastQuality <= 0)
+      return true;
+  return false;
+}
+
 int MaxFramesIndex(AVMediaType type) {
   switch (type) {
     case AVMEDIA_TYPE_VIDEO: return 0;
@@ -65,6 +74,20 @@ struct TSubtitleGuard {
 };
 
 }  // namespace
+
+// Encoder threads keep the outputs the same only where no decision of the run reads what the muxers
+// have been given so far, which lags behind with them: the choice between several inputs, the end
+// at "t" and the end at "fs"; and the statistics file wants each picture's size as it is encoded.
+bool TCustomFFmpeg::EncodesOnThreads(const TTranscodeRun& run) const {
+  if (FPipeline == 0 || (FPipeline < 0 && AvailableCpuCount() < 2)) return false;
+  if (FInputFileCount != 1 || FRecordingTime != INT64_MAX || FLimitFileSize != 0 || !FVStatsFileName.empty())
+    return false;
+  for (const TOutputStreamState& ost : run.OutputStreams) {
+    const AVMediaType type = OutputType(ost);
+    if (ost.EncodingNeeded && (type == AVMEDIA_TYPE_VIDEO || type == AVMEDIA_TYPE_AUDIO)) return true;
+  }
+  return false;
+}
 
 void TCustomFFmpeg::RunPacketLoop(TTranscodeRun& run) {
   AVPacket* packet = run.Packet;
@@ -160,10 +183,14 @@ void TCustomFFmpeg::RunPacketLoop(TTranscodeRun& run) {
       }
     }
     av::av_packet_unref(packet);
+    if (FEncodePipeline) FEncodePipeline->WriteReady();
 
     const int64_t now = av::av_gettime_relative();
     if (now - run.LastReportTime > FProgressInterval) {
       run.LastReportTime = now;
+      // Until the encoder has given its first picture back, a report waits for the encoder threads to
+      // take what is queued, so that it shows the encoder's quality as the single loop does.
+      if (FEncodePipeline && AwaitsFirstPicture(run)) FEncodePipeline->WaitUntilIdle();
       ReportProgress(run, false);
     }
   }
@@ -174,6 +201,10 @@ void TCustomFFmpeg::EndRun(TTranscodeRun& run) {
     TInputStreamState& ist = run.InputStreams[p];
     if (ist.DecodingNeeded && ProcessInputPacket(run, ist, static_cast<int>(p), nullptr) < 0 && FVerbose >= 0)
       LogF(1, "Error while decoding stream #%d.%d", ist.FileIndex, ist.StreamIndex);
+  }
+  if (FEncodePipeline) {
+    FEncodePipeline->Finish();
+    FEncodePipeline.reset();
   }
 
   std::string trailerError;

@@ -97,6 +97,7 @@ struct TOutputStreamState {
   // Encoder work state of the video and audio output stages, released by ReleaseEncoderWork.
   AVBufferPool* PicturePool = nullptr;  // fresh ResamplePicture buffers while the encoder holds the last one
   AVFrame* AudioFrame = nullptr;        // one encoder frame in the encoder's sample format
+  AVBufferPool* AudioPool = nullptr;    // AudioFrame's buffers, of AudioFrameCapacity samples
   int AudioFrameCapacity = 0;           // samples AudioFrame's buffer holds
   int64_t SamplesEncoded = 0;           // samples handed to the audio encoder: the next frame's pts
 
@@ -104,7 +105,7 @@ struct TOutputStreamState {
   int64_t PacketsWritten = 0;        // packets the muxer took
 };
 
-// Frees the encoder work state of an output stream (PicturePool, AudioFrame); FreeRunTables calls it
+// Frees the encoder work state of an output stream (PicturePool, AudioFrame, AudioPool); FreeRunTables calls it
 // for every output stream, next to freeing ResamplePicture, ScaleContext, AudioResampler, SampleFifo.
 void ReleaseEncoderWork(TOutputStreamState& ost);
 

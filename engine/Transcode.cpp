@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "EncodePipeline.h"
 #include "FFmpeg.h"
 #include "Format.h"
 
@@ -99,11 +100,14 @@ void TCustomFFmpeg::Transcode() {
       if (ist.DecodingNeeded && !DecoderOpen(ist)) OpenDecoder(ist);
     CopyMetaData();
     WriteHeaders(run);
+    if (EncodesOnThreads(run)) FEncodePipeline = std::make_unique<TEncodePipeline>(*this, run.OutputStreams);
     FTimerStart = av::av_gettime_relative();
     run.LastReportTime = FTimerStart;
     RunPacketLoop(run);
     EndRun(run);
   } catch (...) {
+    // The encoder threads stop before their encoders close.
+    FEncodePipeline.reset();
     CloseOpenedEncoders();
     CloseOpenedDecoders();
     FreeRunTables(run);

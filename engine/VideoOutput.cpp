@@ -136,10 +136,14 @@ int TCustomFFmpeg::EncodePicture(AVFormatContext* output, TOutputStreamState& os
   big->pict_type = AV_PICTURE_TYPE_NONE;  // the encoder chooses
   big->key_frame = 0;
   big->pts = ost.SyncOpts;
-  const int sent = av::avcodec_send_frame(enc, big);
+  int size;
+  try {
+    size = EncodeFrame(*this, output, ost, big);
+  } catch (...) {
+    av::av_frame_unref(big);
+    throw;
+  }
   av::av_frame_unref(big);
-  if (sent < 0) throw FFMpegException("Video encoding failed");
-  const int size = WriteEncodedPackets(*this, output, ost, false);
   ++ost.SyncOpts;
   ++ost.FrameNumber;
   return size;
@@ -239,6 +243,5 @@ void TCustomFFmpeg::FlushVideoEncoder(AVFormatContext* output, TOutputStreamStat
     }
     av::av_frame_unref(last);
   }
-  av::avcodec_send_frame(ost.Enc, nullptr);
-  WriteEncodedPackets(*this, output, ost, true);
+  EncodeFrame(*this, output, ost, nullptr);
 }

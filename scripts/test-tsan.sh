@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
-# Builds with ThreadSanitizer and runs the tests of the threaded parts (the component, its jobs and the
-# engine log). Pass ctest arguments to choose others, e.g. scripts/test-tsan.sh -R Transcode.
+# Builds with ThreadSanitizer and runs the tests of the threaded parts (the component, its jobs, the
+# engine log and the encoder threads). Pass ctest arguments to choose others, e.g. scripts/test-tsan.sh -R Transcode.
 # Not part of CI: building and running under ThreadSanitizer takes several minutes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-targets=(component_test engine_log_test jobs_test)
+targets=(component_test engine_log_test jobs_test encode_pipeline_test)
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCLIPVANE_TSAN=ON -DCLIPVANE_BUILD_APP=OFF
 if [ "$#" -eq 0 ]; then
   cmake --build build-tsan --target "${targets[@]}"
-  set -- -R '^(Component|EngineLogTest|LogList|Cases/HookRangesTest|Timestamp|RecordRulesTest|JobsTest)\.'
+  # The H.264 case decodes and encodes with the codecs' own frame threads, whose hand-offs inside the
+  # uninstrumented libraries ThreadSanitizer reports as races; the other cases use one codec thread.
+  set -- -R '^(Component|EngineLogTest|LogList|Cases/HookRangesTest|Timestamp|RecordRulesTest|JobsTest|EncodePipelineTest|PipelinedJobsTest|Profiles/SameOutputTest)\.' \
+    -E '/H264Aac48k'
 else
   cmake --build build-tsan
 fi

@@ -305,6 +305,7 @@ class TClipWriter {
 
   void EncodeVideoFrame(int index) {
     FillPattern(index);
+    if (FSpec.Busy) AddBusyDetail(FPattern.get(), index, FSpec.Width, FSpec.Height, FSpec.FrameRateNum);
     AVFrame* frame = FPattern.get();
     if (FScaler) {
       Check(av::av_frame_make_writable(FConverted.get()), "making the picture writable");

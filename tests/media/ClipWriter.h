@@ -22,6 +22,9 @@ struct TClipSpec {
   // Interlaced pictures: the two fields of picture n are taken at two instants, the even lines from
   // pattern frame 2n and the odd lines from pattern frame 2n + 1, so the moving box combs.
   bool Interlaced = false;
+  // Detail an encoder must spend its bit rate on (for benchmarks): grain that changes every picture,
+  // fine checks that drift, and the picture's time as large digits, over the pattern.
+  bool Busy = false;
   int SampleAspectNum = 0;   // sample aspect ratio; 0 = unknown
   int SampleAspectDen = 1;
   // Pixel format name ("yuv422p", "yuv444p", "yuv420p10le"); empty = yuv420p, or the encoder's

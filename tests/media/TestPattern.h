@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+struct AVFrame;
+
 namespace testmedia {
 
 // The tone on every channel: a sine of this frequency and peak (a fraction of full scale).
@@ -31,5 +33,10 @@ struct TPatternPixel {
 // The colour the pattern gives frame frameIndex at (x, y) of a width x height picture. Outside the
 // box the luma is a horizontal ramp from 16 to 143 and the chroma is neutral (128).
 TPatternPixel PatternPixel(int frameIndex, int x, int y, int width, int height);
+
+// Adds busy detail to a yuv420p picture of the pattern (TClipSpec::Busy): grain that changes every
+// picture, checks of 3 x 5 pixels that drift by two pixels per picture, and the picture's time as
+// "MM:SS:FF" in large digits at the top left (at `rate` pictures per second).
+void AddBusyDetail(AVFrame* frame, int index, int width, int height, int rate);
 
 }  // namespace testmedia
