@@ -10,11 +10,11 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 }
 
-#include "CliConverter.h"
 #include "ClipCatalogue.h"
 #include "ClipProbe.h"
 #include "FillComboOutputFormatPAS.h"
 #include "JobBuilder.h"
+#include "ModelConversion.h"
 
 namespace {
 
@@ -45,17 +45,17 @@ class DeviceVideoTest : public testmedia::TMediaTest {
  protected:
   // Writes a source into the scratch folder, checks that it holds the pictures asked for and
   // returns its path.
-  std::string WriteSource(const std::string& file, const TClipSpec& spec) {
+  std::string WriteSource(const std::string& file, const TClipSpec& clipSpec) {
     const std::string path = Scratch(file);
-    const std::string error = testmedia::WriteClip(path, spec);
+    const std::string error = testmedia::WriteClip(path, clipSpec);
     EXPECT_EQ(error, "");
     const TProbedFile source = testmedia::ProbeFile(path);
     const int video = source.FirstStream(AVMEDIA_TYPE_VIDEO);
     EXPECT_GE(video, 0);
     if (video >= 0) {
-      EXPECT_EQ(source.Streams[video].PixelFormat, spec.PixelFormat.empty() ? "yuv420p" : spec.PixelFormat);
-      EXPECT_EQ(source.Streams[video].Width, spec.Width);
-      EXPECT_EQ(source.Streams[video].Height, spec.Height);
+      EXPECT_EQ(source.Streams[video].PixelFormat, clipSpec.PixelFormat.empty() ? "yuv420p" : clipSpec.PixelFormat);
+      EXPECT_EQ(source.Streams[video].Width, clipSpec.Width);
+      EXPECT_EQ(source.Streams[video].Height, clipSpec.Height);
     }
     return path;
   }
@@ -75,17 +75,7 @@ class DeviceVideoTest : public testmedia::TMediaTest {
     }
     model.EditOutputFolder = FScratch.Path().string();
 
-    ZUVerivERO component;
-    EXPECT_TRUE(component.BindMediaLibraries("", true));
-    component.SetCodecThreads(0);
-    FILE* log = std::tmpfile();
-    TCliReport report(true, log);
-    std::vector<TFileReport> results;
-    {
-      TCliConverter converter(component, model, report);
-      results = converter.Run({input}, "");
-    }
-    std::fclose(log);
+    const std::vector<TFileReport> results = ConvertWithModel(model, {input});
     if (results.size() != 1 || results[0].State != "Done") {
       ADD_FAILURE() << profile << ": " << (results.empty() ? "no result" : results[0].Message);
       return {};

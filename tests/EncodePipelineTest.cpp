@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <ostream>
 #include <sstream>
 #include <thread>
 #include <utility>
@@ -117,6 +118,9 @@ struct TProfileCase {
   int CodecThreads = 1;
   bool Repeats = false;  // the sync repeats pictures
 };
+
+// Test names and failure messages show the case's name, not its bytes.
+void PrintTo(const TProfileCase& profile, std::ostream* out) { *out << profile.Name; }
 
 class SameOutputTest : public EncodePipelineTest, public ::testing::WithParamInterface<TProfileCase> {};
 
@@ -236,15 +240,15 @@ class PipelinedJobsTest : public TMediaTest {
   }
   // A job converting a long clip to MPEG-4 and AAC: long enough to be caught running.
   int AddJob(const std::string& output) {
-    TClipSpec spec;
-    spec.VideoEncoder = "mpeg4";
-    spec.Width = 320;
-    spec.Height = 240;
-    spec.AudioEncoder = "aac";
-    spec.DurationSeconds = 20;
+    TClipSpec clipSpec;
+    clipSpec.VideoEncoder = "mpeg4";
+    clipSpec.Width = 320;
+    clipSpec.Height = 240;
+    clipSpec.AudioEncoder = "aac";
+    clipSpec.DurationSeconds = 20;
     const std::string clip = Scratch("long.mp4");
     if (!std::filesystem::exists(clip)) {
-      EXPECT_EQ(WriteClip(clip, spec), "");
+      EXPECT_EQ(WriteClip(clip, clipSpec), "");
     }
     const int index = Component.AddInputFile(clip, nullptr);
     EXPECT_GE(index, 0) << Component.LastErrorText();

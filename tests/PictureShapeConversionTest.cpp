@@ -11,10 +11,10 @@ extern "C" {
 #include <libavutil/frame.h>
 }
 
-#include "CliConverter.h"
 #include "ClipCatalogue.h"
 #include "ClipProbe.h"
 #include "FillComboOutputFormatPAS.h"
+#include "ModelConversion.h"
 
 namespace {
 
@@ -56,17 +56,7 @@ class PictureShapeConversionTest : public testmedia::TMediaTest {
     SelectOutputFormat(model);
     model.EditOutputFolder = FScratch.Path().string();
     model.ComboLetterBox.Select(letterBox ? "LetterBox" : "None");
-    ZUVerivERO component;
-    EXPECT_TRUE(component.BindMediaLibraries("", true));
-    component.SetCodecThreads(0);
-    FILE* log = std::tmpfile();
-    TCliReport report(true, log);
-    std::vector<TFileReport> results;
-    {
-      TCliConverter converter(component, model, report);
-      results = converter.Run({Clip(clip)}, "");
-    }
-    std::fclose(log);
+    const std::vector<TFileReport> results = ConvertWithModel(model, {Clip(clip)});
     if (results.size() != 1 || results[0].State != "Done") {
       ADD_FAILURE() << clip << " into " << profile << ": " << (results.empty() ? "" : results[0].Message);
       return "";
@@ -196,16 +186,7 @@ TEST_F(PictureShapeConversionTest, AVeryShortInputGivesAValidDVDOrFails) {
     ASSERT_TRUE(model.ComboOutputFormat.Select("DVD - VOB (*.vob)"));
     SelectOutputFormat(model);
     model.EditOutputFolder = FScratch.Path().string();
-    ZUVerivERO component;
-    ASSERT_TRUE(component.BindMediaLibraries("", true));
-    FILE* log = std::tmpfile();
-    TCliReport report(true, log);
-    std::vector<TFileReport> results;
-    {
-      TCliConverter converter(component, model, report);
-      results = converter.Run({input}, "");
-    }
-    std::fclose(log);
+    const std::vector<TFileReport> results = ConvertWithModel(model, {input});
     ASSERT_EQ(results.size(), 1u);
     if (results[0].State != "Done") {
       EXPECT_EQ(results[0].State, "Fail");

@@ -4,10 +4,10 @@
 
 #include <map>
 
-#include "CliConverter.h"
 #include "ClipCatalogue.h"
 #include "ClipProbe.h"
 #include "FillComboOutputFormatPAS.h"
+#include "ModelConversion.h"
 #include "ProfileRules.h"
 
 namespace {
@@ -67,17 +67,7 @@ TEST_P(ProfileConversionTest, ConvertsWithTheDefaultSelections) {
   TOutputOptions expected;
   ApplyProfileRules(model, expected);
 
-  ZUVerivERO component;
-  ASSERT_TRUE(component.BindMediaLibraries("", true));
-  component.SetCodecThreads(0);
-  FILE* log = std::tmpfile();
-  TCliReport report(true, log);
-  std::vector<TFileReport> results;
-  {
-    TCliConverter converter(component, model, report);
-    results = converter.Run({input}, "");
-  }
-  std::fclose(log);
+  const std::vector<TFileReport> results = ConvertWithModel(model, {input});
   ASSERT_EQ(results.size(), 1u);
   ASSERT_EQ(results[0].State, "Done") << results[0].Message;
 

@@ -1,0 +1,13 @@
+// Converts files as clipvane-cli does with a window model's selections, for the conversion tests.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "CliReport.h"
+#include "WindowModel.h"
+
+// Converts `inputs` with the model's selections through a fresh component (codec threads as the
+// command line sets them) and returns each file's report; the progress lines go to a scratch file.
+// Empty when the media libraries cannot be bound.
+std::vector<TFileReport> ConvertWithModel(const TWindowModel& model, const std::vector<std::string>& inputs);
