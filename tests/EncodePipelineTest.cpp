@@ -238,8 +238,9 @@ class PipelinedJobsTest : public TMediaTest {
     }
     return false;
   }
-  // A job converting a long clip to MPEG-4 and AAC: long enough to be caught running.
-  int AddJob(const std::string& output) {
+  // A job converting a long clip to MPEG-4 and AAC, long enough to be caught running; a larger
+  // frame size makes every picture dearer, so the job stays running for a storm of calls.
+  int AddJob(const std::string& output, const std::string& frameSize = "") {
     TClipSpec clipSpec;
     clipSpec.VideoEncoder = "mpeg4";
     clipSpec.Width = 320;
@@ -255,6 +256,7 @@ class PipelinedJobsTest : public TMediaTest {
     TOutputOptions options;
     options.VideoCodec = "mpeg4";
     options.AudioCodec = "aac";
+    options.FrameSize = frameSize;
     EXPECT_TRUE(Component.SetOutputFile(index, output, &options)) << Component.LastErrorText();
     return index;
   }
@@ -293,7 +295,7 @@ TEST_F(PipelinedJobsTest, PausedJobRunsNoCodecWork) {
 
 TEST_F(PipelinedJobsTest, StopPauseAndResumeStormsEndWithOneTerminationAndAPlayableFile) {
   const std::string output = Scratch("storm.mp4");
-  AddJob(output);
+  AddJob(output, "1280x720");
   Component.StartConversion(1);
   for (int i = 0; i < 600 && FLastFrame < 10; ++i) std::this_thread::sleep_for(10ms);
   ASSERT_GE(FLastFrame, 10);
@@ -310,10 +312,12 @@ TEST_F(PipelinedJobsTest, StopPauseAndResumeStormsEndWithOneTerminationAndAPlaya
     }
   });
   Component.PauseAll();
+  const int frameAtStop = FLastFrame;
   Component.StopAll();
   Component.ResumeAll();
   Component.StopAll();
   stormer.join();
+  ASSERT_LT(frameAtStop, 500) << "the job ended before it could be stopped";
   Component.ResumeAll();
   ASSERT_TRUE(WaitAllDone());
   const auto terminations = Terminations();
