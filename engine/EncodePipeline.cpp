@@ -248,7 +248,8 @@ void TEncodePipeline::EncodeItem(TStage& stage, AVFrame* frame) {
     FChanged.notify_all();
     return;
   }
-  ReceivePackets(ost, stage.Received, [&](AVPacket* packet) {
+  AVPacket* packet = stage.Received;
+  while (ReceivePacket(ost, packet)) {
     std::lock_guard lock(FLock);
     AVPacket* kept = nullptr;
     if (!stage.Spare.empty()) {
@@ -261,5 +262,5 @@ void TEncodePipeline::EncodeItem(TStage& stage, AVFrame* frame) {
     av::av_packet_move_ref(kept, packet);
     stage.Ready.push_back(TEncoded{&stage, kept, {}});
     FChanged.notify_all();
-  });
+  }
 }

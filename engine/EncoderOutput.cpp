@@ -38,22 +38,16 @@ bool SendFrameToEncoder(TOutputStreamState& ost, const AVFrame* frame, std::stri
   return false;
 }
 
-int ReceivePackets(TOutputStreamState& ost, AVPacket* packet, const std::function<void(AVPacket*)>& take) {
+bool ReceivePacket(TOutputStreamState& ost, AVPacket* packet) {
   AVCodecContext* enc = ost.Enc;
-  const bool video = enc->codec_type == AVMEDIA_TYPE_VIDEO;
-  int lastSize = 0;
-  for (;;) {
-    const int result = av::avcodec_receive_packet(enc, packet);
-    if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) break;
-    if (result < 0) {
-      if (video) throw FFMpegException("Video encoding failed");
-      break;
-    }
-    if (ost.PassLogFile && enc->stats_out) std::fputs(enc->stats_out, ost.PassLogFile);
-    lastSize = packet->size;
-    take(packet);
+  const int result = av::avcodec_receive_packet(enc, packet);
+  if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) return false;
+  if (result < 0) {
+    if (enc->codec_type == AVMEDIA_TYPE_VIDEO) throw FFMpegException("Video encoding failed");
+    return false;
   }
-  return lastSize;
+  if (ost.PassLogFile && enc->stats_out) std::fputs(enc->stats_out, ost.PassLogFile);
+  return true;
 }
 
 void WriteEncodedPacket(TCustomFFmpeg& engine, AVFormatContext* output, TOutputStreamState& ost, AVPacket* packet) {
@@ -79,11 +73,13 @@ int WriteEncodedPackets(TCustomFFmpeg& engine, AVFormatContext* output, TOutputS
     if (video) throw FFMpegException("Video encoding failed");
     return 0;
   }
-  return ReceivePackets(ost, packet, [&](AVPacket* received) {
-    const int size = received->size;
-    WriteEncodedPacket(engine, output, ost, received);
-    if (draining && video && !engine.FVStatsFileName.empty()) engine.WriteVideoStats(output, ost, size);
-  });
+  int lastSize = 0;
+  while (ReceivePacket(ost, packet)) {
+    lastSize = packet->size;
+    WriteEncodedPacket(engine, output, ost, packet);
+    if (draining && video && !engine.FVStatsFileName.empty()) engine.WriteVideoStats(output, ost, lastSize);
+  }
+  return lastSize;
 }
 
 int EncodeFrame(TCustomFFmpeg& engine, AVFormatContext* output, TOutputStreamState& ost, AVFrame* frame) {

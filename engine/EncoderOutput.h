@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "FFmpeg.h"
@@ -25,9 +24,10 @@ int WriteEncodedPackets(TCustomFFmpeg& engine, AVFormatContext* output, TOutputS
 // frame raises "Video encoding failed"; an audio encoder that refuses one loses it: false, with the
 // line to log in `refused`. The end of the stream is never refused.
 bool SendFrameToEncoder(TOutputStreamState& ost, const AVFrame* frame, std::string& refused);
-// Receives every packet the encoder has ready into `packet`, appends its first-pass statistics and
-// hands it to `take`, which leaves it empty. Returns the size of the last packet, 0 when none.
-int ReceivePackets(TOutputStreamState& ost, AVPacket* packet, const std::function<void(AVPacket*)>& take);
+// Receives the next packet the encoder has ready into `packet` and appends its first-pass statistics.
+// False when none is ready (or the encoder is drained); a failing video encoder raises "Video
+// encoding failed", a failing audio encoder gives no more packets.
+bool ReceivePacket(TOutputStreamState& ost, AVPacket* packet);
 // Counts one received packet, moves it to the output stream's time base and writes it; leaves it empty.
 void WriteEncodedPacket(TCustomFFmpeg& engine, AVFormatContext* output, TOutputStreamState& ost, AVPacket* packet);
 
