@@ -192,18 +192,19 @@ void HandlePass(TCustomFFmpeg& engine, const std::string&, const std::string& va
 
 // ---- Picture geometry ----------------------------------------------------------------------------
 
-void HandleFrameRate(TCustomFFmpeg& engine, const std::string&, const std::string& value) {
-  if (value.empty()) return;
+// A frame rate text ("25", "30000/1001", "ntsc"); raises `error` for anything else.
+TRational ParsedFrameRate(const std::string& value, const char* error) {
   AVRational rate{0, 0};
-  if (av::av_parse_video_rate(&rate, value.c_str()) < 0) throw FFMpegException("Incorrect frame rate");
-  engine.FFrameRate = TRational{rate.num, rate.den};
+  if (av::av_parse_video_rate(&rate, value.c_str()) < 0) throw FFMpegException(error);
+  return TRational{rate.num, rate.den};
+}
+
+void HandleFrameRate(TCustomFFmpeg& engine, const std::string&, const std::string& value) {
+  if (!value.empty()) engine.FFrameRate = ParsedFrameRate(value, "Incorrect frame rate");
 }
 
 void HandleMaxFrameRate(TCustomFFmpeg& engine, const std::string&, const std::string& value) {
-  if (value.empty()) return;
-  AVRational rate{0, 0};
-  if (av::av_parse_video_rate(&rate, value.c_str()) < 0) throw FFMpegException("Incorrect maximum frame rate");
-  engine.FMaxFrameRate = TRational{rate.num, rate.den};
+  if (!value.empty()) engine.FMaxFrameRate = ParsedFrameRate(value, "Incorrect maximum frame rate");
 }
 
 void HandleFrameSize(TCustomFFmpeg& engine, const std::string&, const std::string& value) {

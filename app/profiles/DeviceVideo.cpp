@@ -37,8 +37,8 @@ constexpr TDeviceRow DeviceRows[] = {
 
 constexpr TH264Limit OtherRows = {Main, 0};
 
-// The devices of the table decode at most 30 pictures a second at their sizes, whatever the codec: a faster input
-// (50 or 60 a second, with the frame rate "Auto") keeps every second picture.
+// The devices of the table decode at most 30 pictures a second at their sizes, whatever the codec: a
+// faster input (50 or 60 a second, with the frame rate "Auto") keeps every second picture.
 constexpr const char* DeviceMaxFrameRate = "30";
 
 struct TLevelRow {
@@ -59,9 +59,7 @@ constexpr TLevelRow LevelRows[] = {
 // encoder without it the encoder's own first format.
 constexpr const char* PlayablePixelFormat = "yuv420p";
 
-}  // namespace
 
-namespace {
 const TDeviceRow* FindDeviceRow(int profileId) {
   const auto row = std::find_if(std::begin(DeviceRows), std::end(DeviceRows),
                                 [profileId](const TDeviceRow& device) { return device.ProfileId == profileId; });

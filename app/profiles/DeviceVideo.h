@@ -27,7 +27,7 @@ TH264LevelRates H264LevelRates(int levelIdc);
 
 // The engine options, one name=value pair per line, that make the video of `options` (filled by the
 // row's rule) one that the row's device plays: the pixel format, the device's highest frame rate, and
-// for H.264 the profile and a buffer model within the device's level. The encoder then signals the lowest level that fits the
-// frame size, frame rate and bit rates; for the sizes and rates the device takes, never one above
-// the device's. Empty when there is no video.
+// for H.264 the profile and a buffer model within the device's level. The encoder then signals the
+// lowest level that fits the frame size, frame rate and bit rates; for the sizes and rates the device
+// takes, never one above the device's. Empty when there is no video.
 std::string DeviceVideoOptions(int profileId, const TOutputOptions& options);
