@@ -24,6 +24,21 @@ double OutputPosition(const TOutputStreamState& ost) {
   return end == AV_NOPTS_VALUE ? 0.0 : end * av_q2d(ost.Stream->time_base);
 }
 
+// Whether an output stream takes nothing more before the recording time `limit` (microseconds). An
+// encoded stream knows it from what it has handed to its encoder, the same counts that cut it at
+// "t": the muxer's position lags behind by the encoder's delay and may never get there (an AAC
+// stream cut at 10 s holds its last partial frame back until the end), so waiting for the muxer
+// would read and decode the whole input. Other streams go by what the muxer has been given.
+bool RecordingTimeReached(const TOutputStreamState& ost, int64_t limit) {
+  if (ost.EncodingNeeded && OutputType(ost) == AVMEDIA_TYPE_VIDEO)
+    return ost.SyncOpts >= static_cast<int64_t>(std::ceil(limit / 1e6 / av_q2d(ost.Enc->time_base) - 1e-6));
+  if (ost.EncodingNeeded && OutputType(ost) == AVMEDIA_TYPE_AUDIO) {
+    const int64_t queued = ost.SampleFifo ? av::av_audio_fifo_size(ost.SampleFifo) : 0;
+    return ost.SyncOpts + queued >= std::llround(limit / 1e6 * ost.Enc->sample_rate);
+  }
+  return limit / 1e6 <= OutputPosition(ost);
+}
+
 // The time one decoded picture covers, in microseconds.
 int64_t PictureDuration(AVFormatContext* input, const TInputStreamState& ist, AVFrame* frame) {
   int64_t duration = 0;
@@ -97,6 +112,7 @@ void TCustomFFmpeg::RunPacketLoop(TTranscodeRun& run) {
     // The input that feeds the output lagging furthest behind (or, with "isync", the input furthest behind).
     double iptsMin = 1e100, optsMin = 1e100;
     int chosen = -1;
+    bool recorded = FRecordingTime != INT64_MAX;
     for (const TOutputStreamState& ost : run.OutputStreams) {
       const TInputStreamState& ist = run.InputStreams[ost.SourceIndex];
       const double opts = OutputPosition(ost);
@@ -110,6 +126,7 @@ void TCustomFFmpeg::RunPacketLoop(TTranscodeRun& run) {
           optsMin = opts;
           if (!FInputSync) chosen = ist.FileIndex;
         }
+        if (recorded && !RecordingTimeReached(ost, FRecordingTime)) recorded = false;
       }
       const int limit = MaxFramesIndex(OutputType(ost));
       if (limit >= 0 && ost.FrameNumber >= FMaxFrames[limit]) {
@@ -117,8 +134,7 @@ void TCustomFFmpeg::RunPacketLoop(TTranscodeRun& run) {
         break;
       }
     }
-    if (chosen < 0) break;
-    if (FRecordingTime / 1000000.0 <= optsMin) break;
+    if (chosen < 0 || recorded) break;
     if (FLimitFileSize != 0 && OutputBytesWritten(FOutputFiles[0], false) > FLimitFileSize) break;
 
     TInputFileState& file = run.InputFiles[chosen];

@@ -232,6 +232,28 @@ TEST_F(FrameHooks, EncoderWithBFramesGetsEachPicturesOwnDrawing) {
   }
 }
 
+// The custom hook sees every decoded picture, so it tells how far the input was read: a cut at one
+// second of a six-second clip stops reading there, also when the AAC encoder holds the last partial
+// frame of sound back (the muxer's sound never reaches the cut before the end).
+TEST_F(FrameHooks, CutStopsReadingTheInputAtTheCut) {
+  TClipSpec clipSpec = HookClipSpec();
+  clipSpec.Container = "matroska";
+  clipSpec.AudioEncoder = "aac";
+  const std::string input = WriteTestClip("sound.mkv", clipSpec);
+  int decoded = 0;
+  Engine.FCustomHookCallback = [&](TCustomFFmpeg&, THookBitmap&, int, int64_t, bool&, bool&) { ++decoded; };
+  ASSERT_TRUE(Engine.OpenInputFile(input)) << Engine.FLastErrorText;
+  for (const auto& [name, value] : {std::pair{"vcodec", "mpeg4"}, {"acodec", "aac"}, {"t", "1"}})
+    Engine.SetOption(name, value);
+  const std::string output = Scratch("cut.mp4");
+  ASSERT_TRUE(Engine.OpenOutputFile(output)) << Engine.FLastErrorText;
+  ASSERT_NO_THROW(Engine.Transcode());
+  EXPECT_EQ(DecodeVideoFrames(output, nullptr), 25);
+  // A second of pictures, and what the demuxer's interleaving and the decoder's delay bring along.
+  EXPECT_GE(decoded, 25);
+  EXPECT_LE(decoded, 35);
+}
+
 TEST_F(FrameHooks, HandlerThatRaisesIsLoggedAndOfferedTheNextPicture) {
   const std::string input = WriteTestClip("hooks.avi", HookClipSpec());
   std::vector<int> offered;
