@@ -3,6 +3,7 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <string>
@@ -13,7 +14,7 @@ namespace {
 
 // Frames queued per stream. A few pictures keep the encoder busy while the run's thread decodes the
 // next; sound frames are small and come about twice as often as pictures.
-constexpr int kQueuedPictures = 4;
+constexpr int kQueuedPictures = 8;
 constexpr int kQueuedSoundFrames = 16;
 
 }  // namespace
@@ -23,6 +24,12 @@ int AvailableCpuCount() {
   CPU_ZERO(&cpus);
   if (sched_getaffinity(0, sizeof cpus, &cpus) != 0) return 1;
   return CPU_COUNT(&cpus);
+}
+
+int DecoderThreadsBesideEncoders(int codecThreads) {
+  // More than 16 frame threads only add delay and memory.
+  constexpr int kMostDecoderThreads = 16;
+  return std::min(std::max(codecThreads, AvailableCpuCount() + 1), kMostDecoderThreads);
 }
 
 // Something an encoder thread gives back to the run's thread: a packet or a line for the log.

@@ -71,3 +71,9 @@ class TEncodePipeline {
 
 // The number of CPUs this process may run on.
 int AvailableCpuCount();
+
+// The threads a picture decoder gets in a run whose encoders have threads of their own. The run's
+// thread then mostly waits for the decoder, and the decoder's output does not depend on its thread
+// count: a frame-threaded decoder gets one thread per CPU and one more, whose picture fills the time
+// the others wait on their references (never fewer than the codec threads asked for).
+int DecoderThreadsBesideEncoders(int codecThreads);

@@ -51,6 +51,19 @@ int64_t PictureDuration(AVFormatContext* input, const TInputStreamState& ist, AV
   return duration + duration * frame->repeat_pict / 2;
 }
 
+// The packets' clock for a picture from a frame-threaded decoder. Such a decoder gives each picture
+// back as many packets later as it has threads, so the time of the last packet sent would run that
+// many pictures ahead of it (and more with every thread). The picture carries the decoding time of
+// the packet whose decoding gave it, which is what a single thread labels it with: the time it gets
+// does not depend on the thread count. Further pictures from the same packet follow on.
+int64_t PacketClockOfPicture(TInputStreamState& ist, const AVFrame* frame) {
+  const int64_t dts = frame->pkt_dts;
+  const bool samePacket = dts == ist.LastPictureDts;
+  ist.LastPictureDts = dts;
+  if (dts == AV_NOPTS_VALUE || samePacket) return ist.NextPts;
+  return av::av_rescale_q(dts, ist.Stream->time_base, kMicroseconds);
+}
+
 // The time one copied packet covers, in microseconds.
 int64_t PacketDuration(const TInputStreamState& ist, const AVPacket* packet) {
   if (packet->duration > 0) return av::av_rescale_q(packet->duration, ist.Stream->time_base, kMicroseconds);
@@ -357,6 +370,8 @@ int TCustomFFmpeg::ReceiveFrames(TTranscodeRun& run, TInputStreamState& ist, int
       // their durations).
       if (ist.PictureHasOwnTime && frame->best_effort_timestamp != AV_NOPTS_VALUE)
         ist.Pts = av::av_rescale_q(frame->best_effort_timestamp, ist.Stream->time_base, kMicroseconds);
+      else if (ist.Dec->active_thread_type & FF_THREAD_FRAME)
+        ist.Pts = PacketClockOfPicture(ist, frame);
       ist.NextPts = ist.Pts + PictureDuration(FInputFiles[ist.FileIndex], ist, frame);
       PreprocessPicture(ist, frame);
     } else {

@@ -36,6 +36,8 @@ struct TInputStreamState {
   // The stream's pictures are reordered and timed by their own presentation times (not by the
   // packets' clock), so the video output places them by those times.
   bool PictureHasOwnTime = false;
+  // The decoding time of the packet that gave the last picture (frame-threaded decoders only).
+  int64_t LastPictureDts = AV_NOPTS_VALUE;
 
   // Decoded audio is converted to interleaved signed 16-bit samples at the decoder's rate and
   // channel count; the converter is re-made when a frame's format, layout or rate changes.

@@ -96,11 +96,17 @@ void TCustomFFmpeg::Transcode() {
     // extradata are only known then.
     for (int i = 0; i < FOutputFileCount; ++i) av::av_dump_format(FOutputFiles[i], i, FOutputFiles[i]->url, 1);
     LogStreamMapping(run);
+    const bool encodersOnThreads = EncodesOnThreads(run);
     for (TInputStreamState& ist : run.InputStreams)
-      if (ist.DecodingNeeded && !DecoderOpen(ist)) OpenDecoder(ist);
+      if (ist.DecodingNeeded && !DecoderOpen(ist)) {
+        AVCodecContext* dec = DecoderContext(ist);
+        if (encodersOnThreads && dec->codec_type == AVMEDIA_TYPE_VIDEO)
+          dec->thread_count = DecoderThreadsBesideEncoders(FThreadCount);
+        OpenDecoder(ist);
+      }
     CopyMetaData();
     WriteHeaders(run);
-    if (EncodesOnThreads(run)) FEncodePipeline = std::make_unique<TEncodePipeline>(*this, run.OutputStreams);
+    if (encodersOnThreads) FEncodePipeline = std::make_unique<TEncodePipeline>(*this, run.OutputStreams);
     FTimerStart = av::av_gettime_relative();
     run.LastReportTime = FTimerStart;
     RunPacketLoop(run);

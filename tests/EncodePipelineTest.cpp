@@ -198,6 +198,29 @@ TEST_F(EncodePipelineTest, RunsThatDependOnTheMuxersUseTheSingleLoop) {
   engine.FreeFileState();
 }
 
+// A frame-threaded decoder gives each picture back as many packets later as it has threads. The
+// pictures keep the times a single thread gives them, so the output has the same pictures at the
+// same times whatever the thread count (before, an AVI's first picture was repeated once per extra
+// thread and every picture came that much later than its sound).
+TEST_F(EncodePipelineTest, DecoderThreadsDoNotMoveThePictures) {
+  for (const char* clip : {"avi_mpeg4_mp3", "mkv_gap", "mp4_h264_aac"}) {
+    SCOPED_TRACE(clip);
+    const TOptions options = {{"vcodec", "mpeg4"}, {"qscale", "3"}, {"acodec", "mp2"}};
+    TDecodedOutput outputs[2];
+    std::vector<int64_t> times[2];
+    for (int run = 0; run < 2; ++run) {
+      outputs[run] = Convert(Clip(clip), Scratch(std::string("threads") + std::to_string(run) + ".mkv"), options, 0,
+                             run == 0 ? 1 : 4);
+      ASSERT_EQ(outputs[run].Error, "");
+      for (const auto& picture : outputs[run].Pictures) times[run].push_back(picture.first);
+    }
+    ASSERT_GT(times[0].size(), 10u);
+    EXPECT_EQ(times[1], times[0]);
+    EXPECT_EQ(outputs[1].Duplicated, outputs[0].Duplicated);
+    EXPECT_EQ(outputs[1].Dropped, outputs[0].Dropped);
+  }
+}
+
 TEST_F(EncodePipelineTest, AvailableCpusAreCounted) {
   const int cpus = AvailableCpuCount();
   EXPECT_GE(cpus, 1);
