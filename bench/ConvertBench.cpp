@@ -7,7 +7,8 @@
 // converts through the engine and prints wall time, CPU time, cores busy (CPU / wall), pictures per
 // second and the process's peak memory. Targets: "A" (MPEG-4 Part 2 1200 kbit/s + AAC 128 kbit/s
 // 44.1 kHz) and "B" (libx264 2500 kbit/s + AAC 64 kbit/s 48 kHz) with one codec thread per core, as
-// the command line converts; "mpeg4", "h264" (AAC 128 kbit/s), "deint" ("mpeg4" with
+// the command line converts, and "A1" and "B1", the same with one codec thread, as the window
+// converts (the component's default); "mpeg4", "h264" (AAC 128 kbit/s), "deint" ("mpeg4" with
 // deinterlacing) and "hook" ("mpeg4" with a custom hook on every picture) with one codec thread.
 // The last argument chooses the run's loop: encoders on threads of their own, the single loop, or
 // the engine's own choice (the default). Generating and converting run as separate processes, so
@@ -51,23 +52,23 @@ int Generate(const std::string& path, double seconds, const std::string& kind) {
 int Convert(const std::string& input, const std::string& output, const std::string& target, const std::string& loop) {
   std::vector<std::pair<std::string, std::string>> options;
   const bool customHook = target == "hook";
-  if (target == "A")
+  if (target == "A" || target == "A1")
     options = {{"vcodec", "mpeg4"}, {"b", "1200000"}, {"acodec", "aac"}, {"ab", "128000"}, {"ar", "44100"}};
-  else if (target == "B")
+  else if (target == "B" || target == "B1")
     options = {{"vcodec", "libx264"}, {"b", "2500000"}, {"acodec", "aac"}, {"ab", "64000"}, {"ar", "48000"}};
   else if (target == "mpeg4" || target == "deint" || customHook)
     options = {{"vcodec", "mpeg4"}, {"b", "1200000"}, {"acodec", "aac"}, {"ab", "128000"}};
   else if (target == "h264")
     options = {{"vcodec", "libx264"}, {"b", "2500000"}, {"acodec", "aac"}, {"ab", "128000"}};
   else {
-    std::fprintf(stderr, "unknown target %s (A, B, mpeg4, h264, deint, hook)\n", target.c_str());
+    std::fprintf(stderr, "unknown target %s (A, B, A1, B1, mpeg4, h264, deint, hook)\n", target.c_str());
     return 2;
   }
   if (target == "deint") options.emplace_back("deinterlace", "");
   TFFmpeg engine;
   engine.PrepareJob();
   engine.FPipeline = loop == "pipelined" ? 1 : loop == "serial" ? 0 : -1;
-  // The command line's codec threads: one per core.
+  // The command line's codec threads: one per core; the window's: one.
   if (target == "A" || target == "B") engine.FThreadCount = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   bool pipelined = false;
   // The custom hook's cost: every picture to the bitmap and back, with one pixel changed.
@@ -119,7 +120,7 @@ int main(int argc, char** argv) {
   if (mode == "convert" && (argc == 5 || argc == 6)) return Convert(argv[2], argv[3], argv[4], argc == 6 ? argv[5] : "");
   std::fprintf(stderr,
                "usage: %s generate <clip> <seconds> [busy|pattern] | convert <clip> <output> "
-               "<A|B|mpeg4|h264|deint|hook> [serial|pipelined|auto]\n",
+               "<A|B|A1|B1|mpeg4|h264|deint|hook> [serial|pipelined|auto]\n",
                argv[0]);
   return 2;
 }

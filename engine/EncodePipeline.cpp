@@ -26,10 +26,25 @@ int AvailableCpuCount() {
   return CPU_COUNT(&cpus);
 }
 
+#if defined(__SANITIZE_THREAD__)
+#define UNDER_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define UNDER_THREAD_SANITIZER 1
+#endif
+#endif
+
 int DecoderThreadsBesideEncoders(int codecThreads) {
+#ifdef UNDER_THREAD_SANITIZER
+  // ThreadSanitizer cannot see how a frame-threaded decoder's threads hand buffers to each other
+  // inside the uninstrumented libraries and reports every hand-off as a race: under it the decoder
+  // keeps the codec threads asked for, so the pipeline's own threads can be checked.
+  return codecThreads;
+#else
   // More than 16 frame threads only add delay and memory.
   constexpr int kMostDecoderThreads = 16;
   return std::min(std::max(codecThreads, AvailableCpuCount() + 1), kMostDecoderThreads);
+#endif
 }
 
 // Something an encoder thread gives back to the run's thread: a packet or a line for the log.

@@ -4,6 +4,7 @@
 # to the targets A (MPEG-4 + AAC) and B (H.264 + AAC) with the single loop and with encoders on
 # threads of their own, alternating, ROUNDS times each (default 3), then the same on one core
 # (taskset). Prints every run and the medians: wall time, CPU time, cores busy and peak memory.
+# A1 and B1 are A and B with one codec thread, as the window converts; BENCH_TARGETS=" " leaves them out.
 # Usage: scripts/bench.sh [seconds...] (default: 20 60); ROUNDS=5 scripts/bench.sh 60
 # The older targets (pattern clip, one codec thread): BENCH_PATTERN=1 scripts/bench.sh
 set -euo pipefail
@@ -32,7 +33,7 @@ for seconds in "${lengths[@]}"; do
   "$bench" generate "$clip" "$seconds" busy
   echo "== ${seconds} s busy clip ($(du -k "$clip" | cut -f1) KiB), $(nproc) CPUs"
   for round in $(seq "$rounds"); do
-    for target in A B; do
+    for target in A B ${BENCH_TARGETS:-A1 B1}; do
       for loop in serial pipelined; do
         run "${seconds}s-2cpu" "$bench" convert "$clip" "$work/out.mp4" "$target" "$loop"
       done

@@ -8,10 +8,11 @@ targets=(component_test engine_log_test jobs_test encode_pipeline_test)
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCLIPVANE_TSAN=ON -DCLIPVANE_BUILD_APP=OFF
 if [ "$#" -eq 0 ]; then
   cmake --build build-tsan --target "${targets[@]}"
-  # The H.264 case decodes and encodes with the codecs' own frame threads, whose hand-offs inside the
-  # uninstrumented libraries ThreadSanitizer reports as races; the other cases use one codec thread.
+  # The H.264 case and the decoder thread test decode and encode with the codecs' own frame threads,
+  # whose hand-offs inside the uninstrumented libraries ThreadSanitizer reports as races; the other
+  # cases use one codec thread (and so does the picture decoder beside the encoder threads there).
   set -- -R '^(Component|EngineLogTest|LogList|Cases/HookRangesTest|Timestamp|RecordRulesTest|JobsTest|EncodePipelineTest|PipelinedJobsTest|Profiles/SameOutputTest)\.' \
-    -E '/H264Aac48k'
+    -E '/H264Aac48k|DecoderThreadsDoNotMoveThePictures'
 else
   cmake --build build-tsan
 fi
