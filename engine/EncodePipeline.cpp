@@ -13,9 +13,18 @@
 namespace {
 
 // Frames queued per stream. A few pictures keep the encoder busy while the run's thread decodes the
-// next; sound frames are small and come about twice as often as pictures.
-constexpr int kQueuedPictures = 8;
+// next: up to 8, as long as they hold no more than 32 MiB (eight of 1080p, two of 4K), and never
+// fewer than 2. Sound frames are small and come about twice as often as pictures.
+constexpr int kMostQueuedPictures = 8;
+constexpr int kFewestQueuedPictures = 2;
+constexpr int kQueuedPictureBytes = 32 << 20;
 constexpr int kQueuedSoundFrames = 16;
+
+int QueuedPictures(const AVCodecContext* enc) {
+  const int bytes = av::av_image_get_buffer_size(enc->pix_fmt, enc->width, enc->height, 1);
+  if (bytes <= 0) return kFewestQueuedPictures;
+  return std::clamp(kQueuedPictureBytes / bytes, kFewestQueuedPictures, kMostQueuedPictures);
+}
 
 }  // namespace
 
@@ -79,7 +88,7 @@ TEncodePipeline::TEncodePipeline(TCustomFFmpeg& engine, std::vector<TOutputStrea
       TStage& stage = *FStages.back();
       stage.Stream = &ost;
       stage.Output = engine.FOutputFiles[ost.FileIndex];
-      stage.Ring.resize(type == AVMEDIA_TYPE_VIDEO ? kQueuedPictures : kQueuedSoundFrames);
+      stage.Ring.resize(type == AVMEDIA_TYPE_VIDEO ? QueuedPictures(ost.Enc) : kQueuedSoundFrames);
       for (AVFrame*& frame : stage.Ring)
         if (!(frame = av::av_frame_alloc())) throw FFMpegException("av_mallocz fail");
       if (!(stage.Received = av::av_packet_alloc())) throw FFMpegException("av_mallocz fail");
