@@ -159,13 +159,6 @@ void TCustomFFmpeg::OutputVideo(AVFormatContext* output, TOutputStreamState& ost
   const double timeBase = av_q2d(enc->time_base);
   const double syncIpts = static_cast<double>(sync.Pts - FStartTime) / AV_TIME_BASE;
   int pictures = VideoFramesToEmit(FVideoSyncMethod, timeBase, syncIpts, ost.SyncOpts);
-  if (pictures == 0) {
-    ++FFramesDropped;
-    if (FVerbose > 2) Log(1, "*** drop!");
-  } else if (pictures > 1) {
-    FFramesDuplicated += pictures;
-    if (FVerbose > 2) LogF(1, "*** %d dup!", pictures - 1);
-  }
 
   // 2. The frame limit, and "t": no picture starts at or after the recording time. A gap is never
   // filled past the output's end (the input's duration or "t"): a timestamp far ahead repeats the
@@ -173,6 +166,15 @@ void TCustomFFmpeg::OutputVideo(AVFormatContext* output, TOutputStreamState& ost
   int64_t left = static_cast<int64_t>(FMaxFrames[0]) - ost.FrameNumber;
   if (FRecordingTime < INT64_MAX)
     left = std::min<int64_t>(left, static_cast<int64_t>(std::ceil(FRecordingTime / 1e6 / timeBase - 1e-6)) - ost.SyncOpts);
+  // Pictures that come after the output has ended (those the decoder still gives back once the run
+  // stops reading) are neither dropped nor repeated: they are not used.
+  if (left > 0 && pictures == 0) {
+    ++FFramesDropped;
+    if (FVerbose > 2) Log(1, "*** drop!");
+  } else if (left > 0 && pictures > 1) {
+    FFramesDuplicated += pictures;
+    if (FVerbose > 2) LogF(1, "*** %d dup!", pictures - 1);
+  }
   if (left < pictures) pictures = static_cast<int>(std::max<int64_t>(left, 0));
   if (pictures > 1) {
     const int64_t room = static_cast<int64_t>(std::ceil(OutputEnd() / 1e6 / timeBase)) - ost.SyncOpts;

@@ -161,6 +161,10 @@ INSTANTIATE_TEST_SUITE_P(
         TProfileCase{"ScaledMp3Mono", "mpg_mpeg2_mp2", "avi",
                      {{"vcodec", "mpeg4"}, {"s", "176x144"}, {"r", "15"}, {"acodec", "libmp3lame"}, {"ar", "22050"},
                       {"ac", "1"}}},
+        // A cut: both streams end at half a second of the one-second clip, the sound in the middle of
+        // an AAC frame.
+        TProfileCase{"CutAt500ms", "mp4_h264_aac", "mp4",
+                     {{"vcodec", "mpeg4"}, {"acodec", "aac"}, {"t", "0.5"}}},
         // A hole in the pictures: repeats over the gap, silence inserted by audio sync.
         TProfileCase{"GapWithSync", "mkv_gap", "mkv",
                      {{"vcodec", "mpeg2video"}, {"acodec", "mp2"}, {"async", "1"}}, 1, true}),
@@ -179,7 +183,7 @@ TEST_F(EncodePipelineTest, FirstPassStatisticsAreTheSame) {
   EXPECT_EQ(logs[1], logs[0]);
 }
 
-// Where the muxers' progress steers the run ("t", several inputs) or the statistics file wants each
+// Where the muxers' progress steers the run ("fs", several inputs) or the statistics file wants each
 // picture's size at once, the single loop runs even when threads are asked for.
 TEST_F(EncodePipelineTest, RunsThatDependOnTheMuxersUseTheSingleLoop) {
   TCustomFFmpeg engine;
@@ -191,7 +195,7 @@ TEST_F(EncodePipelineTest, RunsThatDependOnTheMuxersUseTheSingleLoop) {
     usedThreads &= running.FEncodePipeline != nullptr;
   };
   ASSERT_TRUE(engine.OpenInputFile(Clip("avi_mpeg4_mp3")));
-  engine.SetOption("t", "0.5");
+  engine.SetOption("fs", "20000");
   ASSERT_TRUE(engine.OpenOutputFile(Scratch("limited.mp4")));
   engine.Transcode();
   EXPECT_FALSE(usedThreads);
