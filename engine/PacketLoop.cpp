@@ -104,12 +104,11 @@ struct TSubtitleGuard {
 }  // namespace
 
 // Encoder threads keep the outputs the same only where no decision of the run reads what the muxers
-// have been given so far, which lags behind with them: the choice between several inputs and the
-// end at "fs"; and the statistics file wants each picture's size as it is encoded. (The end at "t"
-// reads what each encoder has been given.)
+// have been given so far, which lags behind with them: the choice between several inputs, the end
+// at "t" and the end at "fs"; and the statistics file wants each picture's size as it is encoded.
 bool TCustomFFmpeg::EncodesOnThreads(const TTranscodeRun& run) const {
   if (FPipeline == 0 || (FPipeline < 0 && AvailableCpuCount() < 2)) return false;
-  if (FInputFileCount != 1 || FLimitFileSize != 0 || !FVStatsFileName.empty())
+  if (FInputFileCount != 1 || FRecordingTime != INT64_MAX || FLimitFileSize != 0 || !FVStatsFileName.empty())
     return false;
   for (const TOutputStreamState& ost : run.OutputStreams) {
     const AVMediaType type = OutputType(ost);

@@ -161,10 +161,6 @@ INSTANTIATE_TEST_SUITE_P(
         TProfileCase{"ScaledMp3Mono", "mpg_mpeg2_mp2", "avi",
                      {{"vcodec", "mpeg4"}, {"s", "176x144"}, {"r", "15"}, {"acodec", "libmp3lame"}, {"ar", "22050"},
                       {"ac", "1"}}},
-        // A cut: both streams end at half a second of the one-second clip, the sound in the middle of
-        // an AAC frame.
-        TProfileCase{"CutAt500ms", "mp4_h264_aac", "mp4",
-                     {{"vcodec", "mpeg4"}, {"acodec", "aac"}, {"t", "0.5"}}},
         // A hole in the pictures: repeats over the gap, silence inserted by audio sync.
         TProfileCase{"GapWithSync", "mkv_gap", "mkv",
                      {{"vcodec", "mpeg2video"}, {"acodec", "mp2"}, {"async", "1"}}, 1, true}),
@@ -183,7 +179,7 @@ TEST_F(EncodePipelineTest, FirstPassStatisticsAreTheSame) {
   EXPECT_EQ(logs[1], logs[0]);
 }
 
-// Where the muxers' progress steers the run ("fs", several inputs) or the statistics file wants each
+// Where the muxers' progress steers the run ("t", several inputs) or the statistics file wants each
 // picture's size at once, the single loop runs even when threads are asked for.
 TEST_F(EncodePipelineTest, RunsThatDependOnTheMuxersUseTheSingleLoop) {
   TCustomFFmpeg engine;
@@ -195,7 +191,7 @@ TEST_F(EncodePipelineTest, RunsThatDependOnTheMuxersUseTheSingleLoop) {
     usedThreads &= running.FEncodePipeline != nullptr;
   };
   ASSERT_TRUE(engine.OpenInputFile(Clip("avi_mpeg4_mp3")));
-  engine.SetOption("fs", "20000");
+  engine.SetOption("t", "0.5");
   ASSERT_TRUE(engine.OpenOutputFile(Scratch("limited.mp4")));
   engine.Transcode();
   EXPECT_FALSE(usedThreads);
@@ -205,23 +201,28 @@ TEST_F(EncodePipelineTest, RunsThatDependOnTheMuxersUseTheSingleLoop) {
 // A frame-threaded decoder gives each picture back as many packets later as it has threads. The
 // pictures keep the times a single thread gives them, so the output has the same pictures at the
 // same times whatever the thread count (before, an AVI's first picture was repeated once per extra
-// thread and every picture came that much later than its sound).
+// thread and every picture came that much later than its sound). A cut finds the decoder still
+// holding pictures when the run stops reading: they come after the output's end and count as
+// neither dropped nor repeated.
 TEST_F(EncodePipelineTest, DecoderThreadsDoNotMoveThePictures) {
   for (const char* clip : {"avi_mpeg4_mp3", "mkv_gap", "mp4_h264_aac"}) {
-    SCOPED_TRACE(clip);
-    const TOptions options = {{"vcodec", "mpeg4"}, {"qscale", "3"}, {"acodec", "mp2"}};
-    TDecodedOutput outputs[2];
-    std::vector<int64_t> times[2];
-    for (int run = 0; run < 2; ++run) {
-      outputs[run] = Convert(Clip(clip), Scratch(std::string("threads") + std::to_string(run) + ".mkv"), options, 0,
-                             run == 0 ? 1 : 4);
-      ASSERT_EQ(outputs[run].Error, "");
-      for (const auto& picture : outputs[run].Pictures) times[run].push_back(picture.first);
+    for (const char* cut : {"", "0.5"}) {
+      SCOPED_TRACE(std::string(clip) + " cut " + cut);
+      TOptions options = {{"vcodec", "mpeg4"}, {"qscale", "3"}, {"acodec", "mp2"}};
+      if (*cut) options.emplace_back("t", cut);
+      TDecodedOutput outputs[2];
+      std::vector<int64_t> times[2];
+      for (int run = 0; run < 2; ++run) {
+        outputs[run] = Convert(Clip(clip), Scratch(std::string("threads") + std::to_string(run) + ".mkv"), options,
+                               0, run == 0 ? 1 : 4);
+        ASSERT_EQ(outputs[run].Error, "");
+        for (const auto& picture : outputs[run].Pictures) times[run].push_back(picture.first);
+      }
+      ASSERT_GT(times[0].size(), 5u);
+      EXPECT_EQ(times[1], times[0]);
+      EXPECT_EQ(outputs[1].Duplicated, outputs[0].Duplicated);
+      EXPECT_EQ(outputs[1].Dropped, outputs[0].Dropped);
     }
-    ASSERT_GT(times[0].size(), 10u);
-    EXPECT_EQ(times[1], times[0]);
-    EXPECT_EQ(outputs[1].Duplicated, outputs[0].Duplicated);
-    EXPECT_EQ(outputs[1].Dropped, outputs[0].Dropped);
   }
 }
 
