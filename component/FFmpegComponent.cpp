@@ -178,9 +178,16 @@ void TCustomFFmpegComponent::StartConversion(int workerCount) {
     FNextJobIndex = 0;
     FCompletedCount = 0;
     FWorkerCount = workerCount;
+    FJobsToRunHere.clear();
     FPendingCount = FJobs.Count();
     const int starts = workerCount <= 0 ? 1 : workerCount;
     for (int started = 0; started < starts && FPendingCount > 0; ++started) StartNextJob();
+  } catch (const std::exception& e) {
+    FLastErrorText = MessageOf(e);
+    return;
+  }
+  try {
+    RunQueuedJobsHere();
   } catch (const std::exception& e) {
     FLastErrorText = MessageOf(e);
   }
@@ -189,6 +196,7 @@ void TCustomFFmpegComponent::StartConversion(int workerCount) {
 void TCustomFFmpegComponent::StopAll() {
   std::lock_guard lock(FLock);
   FPendingCount = 0;
+  FJobsToRunHere.clear();
   for (int i = 0; i < FJobs.Count(); ++i) FJobs.Items(i).StopJob();
 }
 
@@ -401,8 +409,36 @@ void TCustomFFmpegComponent::StartNextJob() {
       }
       if (owner) owner->RunJob(index);
     });
+  } else if (FWorkerCount <= 0) {
+    FJobsToRunHere.push_back(index);
   } else {
     RunJob(index);
+  }
+}
+
+// The jobs run outside the lock: codec threads and encoder threads that log a library line while a
+// job runs need the lock, and the job waits for them (run under the lock, they would wait forever).
+// The next job, queued by the one that ends, runs when it has returned. A conversion started from
+// inside a job's event leaves its jobs to the loop that runs that job.
+void TCustomFFmpegComponent::RunQueuedJobsHere() {
+  for (;;) {
+    int index;
+    {
+      std::lock_guard lock(FLock);
+      if (FRunningJobHere || FJobsToRunHere.empty()) return;
+      index = FJobsToRunHere.front();
+      FJobsToRunHere.pop_front();
+      FRunningJobHere = true;
+    }
+    try {
+      RunJob(index);
+    } catch (...) {
+      std::lock_guard lock(FLock);
+      FRunningJobHere = false;
+      throw;
+    }
+    std::lock_guard lock(FLock);
+    FRunningJobHere = false;
   }
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -125,6 +126,9 @@ class TCustomFFmpegComponent {
   void ConnectHook(TFFmpeg& job, const TOutputOptions& record);
   void StartNextJob();
   void RunJob(int index);
+  // Without workers and without a dispatcher: runs the jobs StartNextJob queued, one after another,
+  // on the calling thread and outside the lock.
+  void RunQueuedJobsHere();
   void AllDone();
   // Asks the jobs to stop, waits about a second at most for their threads, then takes them out of
   // the list; a job whose thread still runs is released by that thread when it ends.
@@ -143,6 +147,8 @@ class TCustomFFmpegComponent {
   int FCodecThreads = 1;
   int FPipeline = -1;
   TDispatcher* FDispatcher = nullptr;
+  std::deque<int> FJobsToRunHere;  // without workers and without a dispatcher
+  bool FRunningJobHere = false;
   TAVProbe FProbe;
   TFFmpegList FJobs;
   int FCompletedCount = 0;

@@ -217,6 +217,31 @@ TEST_F(JobsTest, JobsEndingAtOnceEachTerminateOnceInOrder) {
   ExpectTerminationsInOrder(3);
 }
 
+// Without workers and without a dispatcher the jobs run inside StartConversion, one after another,
+// outside the component's lock: a library line from another thread (a codec's or an encoder's own
+// thread, which the job may be waiting for) is delivered while the job runs. Before, the lock was
+// held for the whole run and such a line waited for its end: a job that waited for that thread
+// never ended.
+TEST_F(JobsTest, WithoutADispatcherJobsRunOnTheCallingThreadOutsideTheLock) {
+  for (int i = 0; i < 2; ++i) AddJob(true, true);
+  auto running = std::make_shared<std::atomic<bool>>(false);
+  auto delivered = std::make_shared<std::atomic<bool>>(false);
+  std::vector<bool> deliveredBeforeTermination;
+  Component.OnProgress = [running](int, int, int, int, float, float, int64_t, int) { *running = true; };
+  Component.OnTerminate = [&, delivered](int index, bool, bool, const std::string&) {
+    if (index >= 0) deliveredBeforeTermination.push_back(*delivered);
+  };
+  std::thread logger([running, delivered] {
+    for (int waited = 0; !*running && waited < 30000; ++waited) std::this_thread::sleep_for(1ms);
+    av::av_log(nullptr, AV_LOG_ERROR, "from another thread\n");
+    *delivered = true;
+  });
+  Component.StartConversion(0);
+  logger.join();
+  ASSERT_EQ(deliveredBeforeTermination.size(), 2u);
+  EXPECT_TRUE(deliveredBeforeTermination[0]);
+}
+
 TEST_F(JobsTest, WithoutWorkersJobsStartFromTheDispatcherOnTheCallingThread) {
   TQueueDispatcher dispatcher;
   Component.SetDispatcher(&dispatcher);
