@@ -171,7 +171,7 @@ bool TCustomFFmpegComponent::SetOutputFile(int index, const std::string& fileNam
 
 void TCustomFFmpegComponent::StartConversion(int workerCount) {
   try {
-    // A job refused at its start reports its termination from here, under the lock.
+    // With workers, a job refused at its start reports its termination from here, under the lock.
     TDeliveryScope delivery(nullptr);
     std::lock_guard lock(FLock);
     ClearEngineLogBuffers();
