@@ -233,7 +233,7 @@ void TCustomFFmpeg::OutputAudio(AVFormatContext* output, TOutputStreamState& ost
     data = FAudioBuf;
   }
   if (FRecordingTime < INT64_MAX) {
-    const int64_t room = std::llround(FRecordingTime / 1e6 * encRate) - ost.SyncOpts -
+    const int64_t room = SamplesBeforeCut(FRecordingTime, encRate) - ost.SyncOpts -
                          av::av_audio_fifo_size(ost.SampleFifo);
     if (room < samples) samples = static_cast<int>(std::max<int64_t>(room, 0));
     if (samples <= 0) return;

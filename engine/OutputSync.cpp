@@ -6,6 +6,12 @@
 
 bool VideoSyncOn(int syncMethod, double timeBase) { return syncMethod > 0 || (syncMethod != 0 && timeBase > 0.001); }
 
+int64_t PicturesBeforeCut(int64_t recordingTime, double timeBase) {
+  return static_cast<int64_t>(std::ceil(recordingTime / 1e6 / timeBase - 1e-6));
+}
+
+int64_t SamplesBeforeCut(int64_t recordingTime, int rate) { return std::llround(recordingTime / 1e6 * rate); }
+
 int VideoFramesToEmit(int syncMethod, double timeBase, double syncIpts, int64_t& syncOpts) {
   // Round to nearest with halves to even (the default rounding mode).
   const auto roundEven = [](double value) { return static_cast<int64_t>(std::nearbyint(value)); };

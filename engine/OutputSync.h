@@ -13,6 +13,12 @@ int VideoFramesToEmit(int syncMethod, double timeBase, double syncIpts, int64_t&
 // Whether the output keeps its own position ("vsync" on, or automatic with a time base over 1 ms).
 bool VideoSyncOn(int syncMethod, double timeBase);
 
+// The cut at "t" (recordingTime, microseconds): how many pictures of an encoder time base of
+// timeBase seconds start before it, and how many samples at `rate` lie before it. The outputs stop
+// there, and the run stops reading once every encoded output has been given that many.
+int64_t PicturesBeforeCut(int64_t recordingTime, double timeBase);
+int64_t SamplesBeforeCut(int64_t recordingTime, int rate);
+
 // Audio: what to do with the next chunk of interleaved 16-bit samples.
 struct TAudioSyncAction {
   enum TKind { None, Trim, Insert, Compensate };

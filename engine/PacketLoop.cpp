@@ -10,6 +10,7 @@
 #include "EncoderOutput.h"
 #include "FFmpeg.h"
 #include "Format.h"
+#include "OutputSync.h"
 
 namespace {
 
@@ -25,16 +26,16 @@ double OutputPosition(const TOutputStreamState& ost) {
 }
 
 // Whether an output stream takes nothing more before the recording time `limit` (microseconds). An
-// encoded stream knows it from what it has handed to its encoder, the same counts that cut it at
-// "t": the muxer's position lags behind by the encoder's delay and may never get there (an AAC
+// encoded stream knows it from what it has handed to its encoder, against the same counts that cut
+// it at "t": the muxer's position lags behind by the encoder's delay and may never get there (an AAC
 // stream cut at 10 s holds its last partial frame back until the end), so waiting for the muxer
 // would read and decode the whole input. Other streams go by what the muxer has been given.
 bool RecordingTimeReached(const TOutputStreamState& ost, int64_t limit) {
   if (ost.EncodingNeeded && OutputType(ost) == AVMEDIA_TYPE_VIDEO)
-    return ost.SyncOpts >= static_cast<int64_t>(std::ceil(limit / 1e6 / av_q2d(ost.Enc->time_base) - 1e-6));
+    return ost.SyncOpts >= PicturesBeforeCut(limit, av_q2d(ost.Enc->time_base));
   if (ost.EncodingNeeded && OutputType(ost) == AVMEDIA_TYPE_AUDIO) {
     const int64_t queued = ost.SampleFifo ? av::av_audio_fifo_size(ost.SampleFifo) : 0;
-    return ost.SyncOpts + queued >= std::llround(limit / 1e6 * ost.Enc->sample_rate);
+    return ost.SyncOpts + queued >= SamplesBeforeCut(limit, ost.Enc->sample_rate);
   }
   return limit / 1e6 <= OutputPosition(ost);
 }

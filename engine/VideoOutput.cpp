@@ -165,7 +165,7 @@ void TCustomFFmpeg::OutputVideo(AVFormatContext* output, TOutputStreamState& ost
   // picture up to there at most.
   int64_t left = static_cast<int64_t>(FMaxFrames[0]) - ost.FrameNumber;
   if (FRecordingTime < INT64_MAX)
-    left = std::min<int64_t>(left, static_cast<int64_t>(std::ceil(FRecordingTime / 1e6 / timeBase - 1e-6)) - ost.SyncOpts);
+    left = std::min<int64_t>(left, PicturesBeforeCut(FRecordingTime, timeBase) - ost.SyncOpts);
   // Pictures that come after the output has ended (those the decoder still gives back once the run
   // stops reading) are neither dropped nor repeated: they are not used.
   if (left > 0 && pictures == 0) {
