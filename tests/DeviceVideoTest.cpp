@@ -46,9 +46,7 @@ class DeviceVideoTest : public testmedia::TMediaTest {
   // Writes a source into the scratch folder, checks that it holds the pictures asked for and
   // returns its path.
   std::string WriteSource(const std::string& file, const TClipSpec& clipSpec) {
-    const std::string path = Scratch(file);
-    const std::string error = testmedia::WriteClip(path, clipSpec);
-    EXPECT_EQ(error, "");
+    const std::string path = WriteScratchClip(file, clipSpec);
     const TProbedFile source = testmedia::ProbeFile(path);
     const int video = source.FirstStream(AVMEDIA_TYPE_VIDEO);
     EXPECT_GE(video, 0);

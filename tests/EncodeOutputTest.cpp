@@ -59,13 +59,6 @@ class EncodeOutputTest : public TMediaTest {
     };
   }
 
-  // Writes a clip of the given description into the scratch folder.
-  std::string MakeClip(const std::string& name, const TClipSpec& clipSpec) {
-    const std::string path = Scratch(name);
-    const std::string error = WriteClip(path, clipSpec);
-    EXPECT_EQ(error, "");
-    return path;
-  }
 
   TFFmpeg FEngine;
   std::vector<std::string> FLog;
@@ -151,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(Containers, ReencodeTest, ::testing::ValuesIn(kReencode
 
 TEST_F(EncodeOutputTest, CropAndPadWithoutScalingCopiesTheCroppedPictureBetweenPadBands) {
   // Lossless in and out, so every pixel can be checked.
-  const std::string input = MakeClip("raw.avi", {.VideoEncoder = "rawvideo"});
+  const std::string input = WriteScratchClip("raw.avi", {.VideoEncoder = "rawvideo"});
   const std::string output = Scratch("padded.avi");
   ASSERT_EQ(Convert(input, output,
                     {{"vcodec", "rawvideo"},
@@ -192,7 +185,7 @@ TEST_F(EncodeOutputTest, CropAndPadWithoutScalingCopiesTheCroppedPictureBetweenP
 }
 
 TEST_F(EncodeOutputTest, ScaledPictureKeepsItsContent) {
-  const std::string input = MakeClip("raw.avi", {.VideoEncoder = "rawvideo"});
+  const std::string input = WriteScratchClip("raw.avi", {.VideoEncoder = "rawvideo"});
   const std::string output = Scratch("scaled.avi");
   ASSERT_EQ(Convert(input, output, {{"vcodec", "rawvideo"}, {"s", "320x240"}}), "");
   int frames = 0;

@@ -137,15 +137,9 @@ class FrameHooks : public TMediaTest {
   }
   void TearDown() override { Engine.FreeFileState(); }
 
-  std::string WriteTestClip(const std::string& name, const TClipSpec& clipSpec) {
-    const std::string path = Scratch(name);
-    const std::string error = WriteClip(path, clipSpec);
-    EXPECT_EQ(error, "");
-    return path;
-  }
-
-  // Converts to a lossless output, so the output's pixels are the pre-processed pictures. The job's
-  // files stay open until TearDown, so the hook state can be inspected.
+  // Converts to a lossless output (unless the options choose another codec), so the output's pixels
+  // are the pre-processed pictures. The job's files stay open until TearDown, so the hook state can
+  // be inspected.
   void Convert(const std::string& input, const std::string& output,
                const std::vector<std::pair<std::string, std::string>>& options = {}) {
     ASSERT_TRUE(Engine.OpenInputFile(input)) << Engine.FLastErrorText;
@@ -169,7 +163,7 @@ class FrameHooks : public TMediaTest {
 };
 
 TEST_F(FrameHooks, WithoutHooksOrDeinterlacingPicturesAreUntouchedAndNothingIsAllocated) {
-  const std::string input = WriteTestClip("hooks.avi", HookClipSpec());
+  const std::string input = WriteScratchClip("hooks.avi", HookClipSpec());
   const std::string output = Scratch("plain.mkv");
   Convert(input, output);
   EXPECT_EQ(Engine.FHookFrameNumber, kHookClipPictures);
@@ -182,7 +176,7 @@ TEST_F(FrameHooks, WithoutHooksOrDeinterlacingPicturesAreUntouchedAndNothingIsAl
 }
 
 TEST_F(FrameHooks, CustomHookDrawingReachesTheOutputOnlyWithUpdate) {
-  const std::string input = WriteTestClip("hooks.avi", HookClipSpec());
+  const std::string input = WriteScratchClip("hooks.avi", HookClipSpec());
   const std::vector<TPicture> decoded = DecodePictures(input);
   ASSERT_EQ(decoded.size(), size_t{kHookClipPictures});
   ASSERT_FALSE(HasRectangle(decoded[0]));
@@ -211,18 +205,14 @@ TEST_F(FrameHooks, CustomHookDrawingReachesTheOutputOnlyWithUpdate) {
 TEST_F(FrameHooks, EncoderWithBFramesGetsEachPicturesOwnDrawing) {
   // With B-frames the encoder takes several pictures before it encodes them; each must keep what the
   // hook drew on it, though the next pictures are drawn meanwhile.
-  const std::string input = WriteTestClip("hooks.avi", HookClipSpec());
+  const std::string input = WriteScratchClip("hooks.avi", HookClipSpec());
   auto squareLeft = [](int frameNumber) { return 4 * (frameNumber % 12); };
   Engine.FCustomHookCallback = [&](TCustomFFmpeg&, THookBitmap& bitmap, int frameNumber, int64_t, bool&, bool&) {
     bitmap.FillRect(0, 0, bitmap.Width(), 12, 0, 0, 0);
     bitmap.FillRect(squareLeft(frameNumber), 2, squareLeft(frameNumber) + 8, 10, 255, 255, 255);
   };
-  ASSERT_TRUE(Engine.OpenInputFile(input)) << Engine.FLastErrorText;
-  for (const auto& [name, value] : {std::pair{"vcodec", "mpeg4"}, {"bf", "2"}, {"qscale", "2"}})
-    Engine.SetOption(name, value);
   const std::string output = Scratch("delayed.avi");
-  ASSERT_TRUE(Engine.OpenOutputFile(output)) << Engine.FLastErrorText;
-  ASSERT_NO_THROW(Engine.Transcode());
+  Convert(input, output, {{"vcodec", "mpeg4"}, {"bf", "2"}, {"qscale", "2"}});
   const std::vector<TPicture> pictures = DecodePictures(output);
   ASSERT_EQ(pictures.size(), size_t{kHookClipPictures});
   for (size_t n = 0; n < pictures.size(); ++n) {
@@ -239,15 +229,11 @@ TEST_F(FrameHooks, CutStopsReadingTheInputAtTheCut) {
   TClipSpec clipSpec = HookClipSpec();
   clipSpec.Container = "matroska";
   clipSpec.AudioEncoder = "aac";
-  const std::string input = WriteTestClip("sound.mkv", clipSpec);
+  const std::string input = WriteScratchClip("sound.mkv", clipSpec);
   int decoded = 0;
   Engine.FCustomHookCallback = [&](TCustomFFmpeg&, THookBitmap&, int, int64_t, bool&, bool&) { ++decoded; };
-  ASSERT_TRUE(Engine.OpenInputFile(input)) << Engine.FLastErrorText;
-  for (const auto& [name, value] : {std::pair{"vcodec", "mpeg4"}, {"acodec", "aac"}, {"t", "1"}})
-    Engine.SetOption(name, value);
   const std::string output = Scratch("cut.mp4");
-  ASSERT_TRUE(Engine.OpenOutputFile(output)) << Engine.FLastErrorText;
-  ASSERT_NO_THROW(Engine.Transcode());
+  Convert(input, output, {{"vcodec", "mpeg4"}, {"acodec", "aac"}, {"t", "1"}});
   EXPECT_EQ(DecodeVideoFrames(output, nullptr), 25);
   // A second of pictures, and what the demuxer's interleaving and the decoder's delay bring along.
   EXPECT_GE(decoded, 25);
@@ -255,7 +241,7 @@ TEST_F(FrameHooks, CutStopsReadingTheInputAtTheCut) {
 }
 
 TEST_F(FrameHooks, HandlerThatRaisesIsLoggedAndOfferedTheNextPicture) {
-  const std::string input = WriteTestClip("hooks.avi", HookClipSpec());
+  const std::string input = WriteScratchClip("hooks.avi", HookClipSpec());
   std::vector<int> offered;
   Engine.FCustomHookCallback = [&](TCustomFFmpeg&, THookBitmap& bitmap, int frameNumber, int64_t, bool&, bool&) {
     offered.push_back(frameNumber);
@@ -275,8 +261,8 @@ TEST_F(FrameHooks, HandlerThatRaisesIsLoggedAndOfferedTheNextPicture) {
 
 TEST_F(FrameHooks, PictureSizeChangeGetsABitmapOfTheNewSize) {
   // Two MPEG-2 streams of different sizes, one after the other: the decoder changes size mid-stream.
-  const std::string small = WriteTestClip("small.m2v", {.VideoEncoder = "mpeg2video", .Width = 64, .Height = 48});
-  const std::string large = WriteTestClip("large.m2v", {.VideoEncoder = "mpeg2video", .Width = 96, .Height = 64});
+  const std::string small = WriteScratchClip("small.m2v", {.VideoEncoder = "mpeg2video", .Width = 64, .Height = 48});
+  const std::string large = WriteScratchClip("large.m2v", {.VideoEncoder = "mpeg2video", .Width = 96, .Height = 64});
   const std::string joined = Scratch("joined.m2v");
   {
     std::ofstream out(joined, std::ios::binary);
@@ -300,7 +286,7 @@ TEST_F(FrameHooks, PictureSizeChangeGetsABitmapOfTheNewSize) {
 
 TEST_F(FrameHooks, DeinterlacingRemovesTheCombingOfEveryPictureAndKeepsTheTiming) {
   const TClipSpec clipSpec = InterlacedClipSpec();
-  const std::string input = WriteTestClip("interlaced.mkv", clipSpec);
+  const std::string input = WriteScratchClip("interlaced.mkv", clipSpec);
   const std::vector<TPicture> combed = DecodePictures(input);
   ASSERT_EQ(combed.size(), size_t(clipSpec.VideoFrameCount()));
   for (const TPicture& picture : combed) EXPECT_GT(CombRatio(picture), 2.0);
@@ -361,7 +347,7 @@ TEST_F(FrameHooks, DeinterlaceFailureIsLoggedAndThePictureGoesOnAsDecoded) {
 }
 
 TEST_F(FrameHooks, CustomHookSeesTheDeinterlacedPicture) {
-  const std::string input = WriteTestClip("interlaced.mkv", InterlacedClipSpec());
+  const std::string input = WriteScratchClip("interlaced.mkv", InterlacedClipSpec());
   for (const bool deinterlace : {false, true}) {
     SCOPED_TRACE(deinterlace ? "deinterlaced" : "as decoded");
     Engine.PrepareJob();
@@ -383,7 +369,7 @@ TEST_F(FrameHooks, CustomHookSeesTheDeinterlacedPicture) {
 }
 
 TEST_F(FrameHooks, VideoHookModuleProcessesACopyOfEveryPicture) {
-  const std::string input = WriteTestClip("hooks.avi", HookClipSpec());
+  const std::string input = WriteScratchClip("hooks.avi", HookClipSpec());
   Engine.SetOption("vhook", std::string(HOOK_COMPLETE) + " 100");
   const std::string output = Scratch("module.mkv");
   Convert(input, output);
@@ -397,7 +383,7 @@ TEST_F(FrameHooks, VideoHookModuleProcessesACopyOfEveryPicture) {
 }
 
 TEST_F(FrameHooks, SampleBoxModuleDrawsItsBoxInItsColour) {
-  const std::string input = WriteTestClip("hooks.avi", HookClipSpec());
+  const std::string input = WriteScratchClip("hooks.avi", HookClipSpec());
   // A green box 16 x 10 at (8, 4): Y 144, U 54, V 34 in ITU-R BT.601 video range.
   Engine.SetOption("vhook", std::string(BOX_HOOK) + " 8 4 16 10 00FF00");
   const std::string output = Scratch("box.mkv");

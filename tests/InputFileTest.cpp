@@ -10,20 +10,8 @@
 #include "EngineMediaTest.h"
 #include "TestMedia.h"
 
-using testmedia::TClipSpec;
-
 namespace {
-class InputFileTest : public testmedia::TEngineMediaTest {
- protected:
-  // Writes a clip of its own into the test's scratch folder.
-  std::string Custom(const std::string& name, const TClipSpec& clipSpec) {
-    const std::string path = Scratch(name);
-    const std::string error = testmedia::WriteClip(path, clipSpec);
-    EXPECT_EQ(error, "");
-    return path;
-  }
-
-};
+class InputFileTest : public testmedia::TEngineMediaTest {};
 
 std::string Ready(const std::string& error, const std::string& path) {
   EXPECT_EQ(error, "");
@@ -141,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(InputFileTest, VideoWithoutSampleAspectGivesWidthOverHeight) {
   const std::string path =
-      Custom("square.avi", {.VideoEncoder = "mpeg4", .Width = 640, .Height = 480, .DurationSeconds = 0.12});
+      WriteScratchClip("square.avi", {.VideoEncoder = "mpeg4", .Width = 640, .Height = 480, .DurationSeconds = 0.12});
   ASSERT_TRUE(Engine.OpenInputFile(path)) << Engine.FLastErrorText;
   EXPECT_EQ(Engine.FFrameWidth, 640);
   EXPECT_EQ(Engine.FFrameHeight, 480);
@@ -152,8 +140,9 @@ TEST_F(InputFileTest, VideoWithoutSampleAspectGivesWidthOverHeight) {
 }
 
 TEST_F(InputFileTest, SampleAspectGivesTheDisplayAspect) {
-  const std::string path = Custom("wide.mp4", {.VideoEncoder = "mpeg4", .Width = 96, .Height = 64,
-                                               .SampleAspectNum = 4, .SampleAspectDen = 3, .DurationSeconds = 0.12});
+  const std::string path = WriteScratchClip("wide.mp4", {.VideoEncoder = "mpeg4", .Width = 96, .Height = 64,
+                                                         .SampleAspectNum = 4, .SampleAspectDen = 3,
+                                                         .DurationSeconds = 0.12});
   ASSERT_TRUE(Engine.OpenInputFile(path)) << Engine.FLastErrorText;
   EXPECT_FLOAT_EQ(Engine.FFrameAspectRatio, 2.0f);  // 4/3 x 96/64
 }
@@ -224,14 +213,14 @@ TEST_F(InputFileTest, TotalDurationIsTheLongestInput) {
   ASSERT_TRUE(Engine.OpenInputFile(Clip("avi_mpeg4_mp3"))) << Engine.FLastErrorText;
   EXPECT_NEAR(Engine.FTotalDuration, 1000, 60);
   const int afterFirst = Engine.FTotalDuration;
-  const std::string shorter = Custom("short.avi", {.VideoEncoder = "mpeg4", .DurationSeconds = 0.2});
+  const std::string shorter = WriteScratchClip("short.avi", {.VideoEncoder = "mpeg4", .DurationSeconds = 0.2});
   ASSERT_TRUE(Engine.OpenInputFile(shorter)) << Engine.FLastErrorText;
   EXPECT_EQ(Engine.FTotalDuration, afterFirst);
   EXPECT_EQ(Engine.FInputFileCount, 2);
 }
 
 TEST_F(InputFileTest, ProgramIdDiscardsTheOtherPrograms) {
-  const std::string path = Custom("programs.ts", {.VideoEncoder = "mpeg2video", .DurationSeconds = 0.2});
+  const std::string path = WriteScratchClip("programs.ts", {.VideoEncoder = "mpeg2video", .DurationSeconds = 0.2});
   for (const int wanted : {1, 2}) {
     Engine.FProgramID = wanted;
     ASSERT_TRUE(Engine.OpenInputFile(path)) << Engine.FLastErrorText;

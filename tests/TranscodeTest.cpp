@@ -158,13 +158,6 @@ class TranscodeTest : public TMediaTest {
     FEngine.PrepareJob();
   }
 
-  // A clip written into the test's scratch folder.
-  std::string WriteScratchClip(const std::string& name, const TClipSpec& clipSpec) {
-    const std::string path = Scratch(name);
-    const std::string error = WriteClip(path, clipSpec);
-    EXPECT_EQ(error, "");
-    return path;
-  }
 
   TCustomFFmpeg FEngine;
 };

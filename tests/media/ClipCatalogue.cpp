@@ -76,4 +76,11 @@ TTempFolder::~TTempFolder() {
 
 void TMediaTest::SetUp() { ASSERT_TRUE(BindAllLibraries("", true)) << MediaLibraryError(); }
 
+std::string TMediaTest::WriteScratchClip(const std::string& fileName, const TClipSpec& clipSpec) const {
+  const std::string path = Scratch(fileName);
+  const std::string error = WriteClip(path, clipSpec);
+  EXPECT_EQ(error, "");
+  return path;
+}
+
 }  // namespace testmedia

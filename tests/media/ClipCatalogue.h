@@ -47,6 +47,9 @@ class TMediaTest : public ::testing::Test {
   void SetUp() override;
   static std::string Clip(const std::string& name) { return CatalogueClip(name); }
   std::string Scratch(const std::string& fileName) const { return FScratch.File(fileName); }
+  // Writes a clip of the given description into the scratch folder (a failure fails the test) and
+  // returns its path.
+  std::string WriteScratchClip(const std::string& fileName, const TClipSpec& clipSpec) const;
 
   TTempFolder FScratch;
 };
