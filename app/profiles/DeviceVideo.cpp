@@ -59,12 +59,12 @@ constexpr TLevelRow LevelRows[] = {
 // encoder without it the encoder's own first format.
 constexpr const char* PlayablePixelFormat = "yuv420p";
 
-
 const TDeviceRow* FindDeviceRow(int profileId) {
   const auto row = std::find_if(std::begin(DeviceRows), std::end(DeviceRows),
                                 [profileId](const TDeviceRow& device) { return device.ProfileId == profileId; });
   return row == std::end(DeviceRows) ? nullptr : row;
 }
+
 }  // namespace
 
 TH264Limit H264LimitOf(int profileId) {
