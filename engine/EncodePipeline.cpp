@@ -43,16 +43,16 @@ int AvailableCpuCount() {
 #endif
 #endif
 
-int DecoderThreadsBesideEncoders(int codecThreads) {
+int DecoderThreadsBesideEncoders() {
 #ifdef UNDER_THREAD_SANITIZER
   // ThreadSanitizer cannot see how a frame-threaded decoder's threads hand buffers to each other
   // inside the uninstrumented libraries and reports every hand-off as a race: under it the decoder
-  // keeps the codec threads asked for, so the pipeline's own threads can be checked.
-  return codecThreads;
+  // keeps one thread, as on two CPUs, so the pipeline's own threads can be checked.
+  return 1;
 #else
   // More than 16 frame threads only add delay and memory.
   constexpr int kMostDecoderThreads = 16;
-  return std::min(std::max(codecThreads, AvailableCpuCount() + 1), kMostDecoderThreads);
+  return std::clamp(AvailableCpuCount() - 1, 1, kMostDecoderThreads);
 #endif
 }
 

@@ -72,8 +72,9 @@ class TEncodePipeline {
 // The number of CPUs this process may run on.
 int AvailableCpuCount();
 
-// The threads a picture decoder gets in a run whose encoders have threads of their own. The run's
-// thread then mostly waits for the decoder, and the decoder's output does not depend on its thread
-// count: a frame-threaded decoder gets one thread per CPU and one more, whose picture fills the time
-// the others wait on their references (never fewer than the codec threads asked for).
-int DecoderThreadsBesideEncoders(int codecThreads);
+// The threads a picture decoder gets in a run whose encoders have threads of their own: the CPUs the
+// encoders leave, one fewer than the process may run on (at least 1, at most 16), whatever codec
+// threads were asked for; the decoder's output does not depend on its thread count. Frame threads
+// that run at once on different cores cost more CPU than one thread doing the same work (a second
+// H.264 decoder thread on two CPUs: a fifth to a third more), which the encoders' core cannot spare.
+int DecoderThreadsBesideEncoders();

@@ -101,7 +101,7 @@ void TCustomFFmpeg::Transcode() {
       if (ist.DecodingNeeded && !DecoderOpen(ist)) {
         AVCodecContext* dec = DecoderContext(ist);
         if (encodersOnThreads && dec->codec_type == AVMEDIA_TYPE_VIDEO)
-          dec->thread_count = DecoderThreadsBesideEncoders(FThreadCount);
+          dec->thread_count = DecoderThreadsBesideEncoders();
         OpenDecoder(ist);
       }
     CopyMetaData();
