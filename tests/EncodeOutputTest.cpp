@@ -59,7 +59,6 @@ class EncodeOutputTest : public TMediaTest {
     };
   }
 
-
   TFFmpeg FEngine;
   std::vector<std::string> FLog;
   std::vector<TProgressEvent> FProgress;

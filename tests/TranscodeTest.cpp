@@ -158,7 +158,6 @@ class TranscodeTest : public TMediaTest {
     FEngine.PrepareJob();
   }
 
-
   TCustomFFmpeg FEngine;
 };
 
