@@ -9,13 +9,13 @@ cd "$(dirname "$0")"
 scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DCLIPVANE_BUILD_TESTS=OFF >/dev/null
 cmake --build build
-app="$PWD/build/app"
+build="$PWD/build"
 cd "$caller_dir"
 if [ $# -gt 0 ]; then
-  exec "$app/clipvane-cli" "$@"
+  exec "$build/cli/clipvane-cli" "$@"
 fi
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
-  exec "$app/clipvane"
+  exec "$build/window/clipvane"
 fi
 echo "No display: converting a sample clip with clipvane-cli instead of opening the window."
-exec "$app/clipvane-cli" --demo "$caller_dir/clipvane-demo"
+exec "$build/cli/clipvane-cli" --demo "$caller_dir/clipvane-demo"

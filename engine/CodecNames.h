@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "../component/MediaLibraries.h"
+#include "MediaLibraries.h"
 
 // The encoder name tried first for a name the application may ask for ("libfaac" -> "aac"); the name
 // itself when no other encoder stands in for it.

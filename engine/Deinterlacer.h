@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "../component/MediaLibraries.h"
+#include "MediaLibraries.h"
 
 class TDeinterlacer {
  public:

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "../component/MediaLibraries.h"
+#include "MediaLibraries.h"
 #include "HookBitmap.h"
 #include "OptionRecords.h"
 #include "RunTables.h"

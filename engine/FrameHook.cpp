@@ -8,7 +8,7 @@
 #include <new>
 #include <string>
 
-#include "../component/MediaLibraries.h"
+#include "MediaLibraries.h"
 
 namespace {
 // Modules are loaded once per process and stay loaded until it ends: a hook's entries and the

@@ -2,7 +2,7 @@
 // time bases can hold.
 #pragma once
 
-#include "../component/MediaLibraries.h"
+#include "MediaLibraries.h"
 
 // The input video stream's frame rate: the library's estimate (which prefers the average rate to a
 // "real" rate that is only the time base), or, when that is still the time base of a file with

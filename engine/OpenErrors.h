@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "../component/MediaLibraries.h"
+#include "MediaLibraries.h"
 
 // The error code the engine uses for an image file name without a number pattern ("img%d.jpg").
 constexpr int IMAGE_NUMBER_PATTERN_ERROR = AVERROR(EDOM);

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "../component/MediaLibraries.h"
+#include "MediaLibraries.h"
 
 // Moves the plane pointers `top` rows down and `left` columns right. Returns < 0 (planes untouched)
 // for paletted, bitstream and hardware formats, negative offsets, or offsets that would split a

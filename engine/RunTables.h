@@ -8,7 +8,7 @@
 #include <list>
 #include <vector>
 
-#include "../component/MediaLibraries.h"
+#include "MediaLibraries.h"
 
 struct TInputFileState {
   int EofReached = 0;

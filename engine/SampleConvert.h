@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "../component/MediaLibraries.h"
+#include "MediaLibraries.h"
 
 // Writes `samples` sample frames of `channels` interleaved values from `source` into `planes`: one
 // plane for a packed format, one per channel for a planar one. Returns false for a format it does

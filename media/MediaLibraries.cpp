@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "../engine/Format.h"
+#include "Format.h"
 
 namespace av {
 #define CLIPVANE_DEFINE_MEDIA_FUNCTION(library, name) decltype(&::name) name = nullptr;
