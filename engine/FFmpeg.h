@@ -451,6 +451,7 @@ class TCustomFFmpeg : public std::enable_shared_from_this<TCustomFFmpeg> {
   int EncodePicture(AVFormatContext* output, TOutputStreamState& ost, const AVFrame* picture,
                     uint8_t* const planes[4], const int linesizes[4]);
   int64_t OutputEnd() const;
+  int64_t StreamEnd(const TInputStreamState& ist) const;
   std::atomic<bool> FPaused{false};
   std::mutex FPauseMutex;
   std::condition_variable FPauseChanged;

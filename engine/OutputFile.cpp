@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -101,16 +102,21 @@ std::pair<int, int> EncoderFrameSize(const AVCodec* encoder, AVPixelFormat forma
   return {NearestMultiple(width, widthMultiple), NearestMultiple(height, heightMultiple)};
 }
 
-// The rate divided by the smallest whole number that brings it within the maximum (60 and 50 within
-// 30 give 30 and 25: every second picture), or the rate itself without a maximum.
+// How far above a maximum a rate may lie and still be taken as that maximum: phones record at 27 to
+// 30 pictures a second and their files give estimates such as 30.01.
+constexpr double kMaximumRateLeeway = 1.05;
+
+// The rate within the maximum, or the rate itself without a maximum. A rate well above the maximum
+// is divided by the smallest whole number that brings it within (60 and 50 within 30 give 30 and 25:
+// every second picture); a rate that comes out (or is) up to a few percent above the maximum is
+// converted at the maximum, keeping every picture (30.01 gives 30, 60.05 gives 30).
 AVRational WithinMaximumRate(AVRational rate, AVRational maximum) {
   if (maximum.num <= 0 || maximum.den <= 0 || rate.num <= 0 || rate.den <= 0) return rate;
-  const int64_t divisor = (int64_t{rate.num} * maximum.den + int64_t{maximum.num} * rate.den - 1) /
-                          (int64_t{maximum.num} * rate.den);
-  if (divisor <= 1) return rate;
+  if (av_cmp_q(rate, maximum) <= 0) return rate;
+  const int64_t divisor = std::max<int64_t>(1, std::ceil(av_q2d(rate) / (av_q2d(maximum) * kMaximumRateLeeway)));
   AVRational within{};
   av::av_reduce(&within.num, &within.den, rate.num, int64_t{rate.den} * divisor, INT_MAX);
-  return within;
+  return av_cmp_q(within, maximum) > 0 ? maximum : within;
 }
 
 // The first of the rates with the smallest error against the wanted rate.

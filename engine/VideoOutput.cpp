@@ -219,6 +219,19 @@ void TCustomFFmpeg::OutputVideo(AVFormatContext* output, TOutputStreamState& ost
   ost.LastPictureEnd = static_cast<double>(ist.NextPts - FStartTime) / AV_TIME_BASE / timeBase;
 }
 
+// Where an input stream ends on the run's clock (microseconds), as its container tells it from the
+// stream's own timestamps; none when unknown or only estimated from the bit rate.
+int64_t TCustomFFmpeg::StreamEnd(const TInputStreamState& ist) const {
+  const AVStream* stream = ist.Stream;
+  const AVFormatContext* input = FInputFiles[ist.FileIndex];
+  if (stream->duration == AV_NOPTS_VALUE || stream->duration <= 0 ||
+      input->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE)
+    return AV_NOPTS_VALUE;
+  const int64_t start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+  return av::av_rescale_q(start + stream->duration, stream->time_base, AVRational{1, AV_TIME_BASE}) +
+         FInputTsOffsets[ist.FileIndex] + ist.TsOffset;
+}
+
 // The output's end in microseconds: "t", else the longest input's duration; INT64_MAX when unknown.
 int64_t TCustomFFmpeg::OutputEnd() const {
   return std::min<int64_t>(FRecordingTime, FTotalDuration >= 0 ? FTotalDuration * 1000LL : INT64_MAX);
@@ -226,13 +239,17 @@ int64_t TCustomFFmpeg::OutputEnd() const {
 
 void TCustomFFmpeg::FlushVideoEncoder(AVFormatContext* output, TOutputStreamState& ost, TInputStreamState& ist) {
   if (!ost.Enc) return;
-  // The last picture, placed by its own time, goes out if it still waits and is shown for its own
-  // duration (a two-picture clip at 1 fps lasts two seconds), within the output's end.
+  // The last picture goes out if it still waits for its own time, and is shown for its own duration
+  // (a two-picture clip at 1 fps lasts two seconds), or up to the stream's end when the input tells
+  // a later one (Ogg/Theora's final page repeats the last picture), within the output's end.
   AVFrame* last = ost.LastPicture;
   if (last && last->buf[0]) {
     const double timeBase = av_q2d(ost.Enc->time_base);
-    const bool placed = ist.PictureHasOwnTime && VideoSyncOn(FVideoSyncMethod, timeBase) && FVideoSyncMethod != 2;
-    const double end = std::min(ost.LastPictureEnd, std::ceil(OutputEnd() / 1e6 / timeBase));
+    const bool placed = VideoSyncOn(FVideoSyncMethod, timeBase) && FVideoSyncMethod != 2;
+    double end = ost.LastPictureEnd;
+    if (const int64_t streamEnd = StreamEnd(ist); streamEnd != AV_NOPTS_VALUE)
+      end = std::max(end, static_cast<double>(streamEnd - FStartTime) / AV_TIME_BASE / timeBase);
+    end = std::min(end, std::ceil(OutputEnd() / 1e6 / timeBase));
     uint8_t* planes[4];
     int linesizes[4];
     bool converted = false;

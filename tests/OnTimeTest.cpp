@@ -1,0 +1,340 @@
+// Every picture and every sample on time: conversions through the profiles keep each input picture
+// at its own time and for its whole duration, keep the sound lined up with the input's, and do not
+// report sound that never reached an encoder as a conversion. Each fixture is generated here.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "ClipCatalogue.h"
+#include "ClipProbe.h"
+#include "FillComboOutputFormatPAS.h"
+#include "MediaLibraries.h"
+#include "ModelConversion.h"
+#include "StreamWriter.h"
+#include "TestPattern.h"
+
+using namespace testmedia;
+
+namespace {
+
+class OnTimeTest : public TMediaTest {
+ protected:
+  void SetUp() override {
+    TMediaTest::SetUp();
+    av::av_log_set_level(AV_LOG_QUIET);
+  }
+
+  // Converts the input with the profile's default selections (and the frame rate item, when given);
+  // returns the file's report.
+  TFileReport Convert(const std::string& input, const std::string& profile, const std::string& frameRate = "") {
+    TWindowModel model;
+    EXPECT_TRUE(model.ComboOutputFormat.Select(profile)) << profile;
+    SelectOutputFormat(model);
+    if (!frameRate.empty()) {
+      EXPECT_TRUE(model.ComboVideoFramerate.Select(frameRate)) << frameRate;
+    }
+    model.EditOutputFolder = FScratch.Path().string();
+    const std::vector<TFileReport> reports = ConvertWithModel(model, {input});
+    return reports.empty() ? TFileReport{} : reports[0];
+  }
+};
+
+struct TFrameFree {
+  void operator()(AVFrame* frame) const { av::av_frame_free(&frame); }
+};
+using TFramePtr = std::unique_ptr<AVFrame, TFrameFree>;
+
+// Every decoded picture of a file with its time in seconds, in presentation order.
+std::vector<std::pair<double, TFramePtr>> TimedPictures(const std::string& path) {
+  std::vector<std::pair<double, TFramePtr>> pictures;
+  DecodeVideoFrames(path, [&](const AVFrame& frame) {
+    TFramePtr copy(av::av_frame_alloc());
+    if (copy && av::av_frame_ref(copy.get(), &frame) >= 0)
+      pictures.emplace_back(frame.best_effort_timestamp * av_q2d(frame.time_base), std::move(copy));
+  });
+  std::stable_sort(pictures.begin(), pictures.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  return pictures;
+}
+
+// How long the video of a file lasts: from its first picture to its last picture's time plus the
+// usual distance between pictures (the median), the time that picture is shown for at the output's
+// rate. 0 without pictures.
+double VideoLength(const std::string& path) {
+  std::vector<double> times;
+  DecodeVideoFrames(path, [&](const AVFrame& frame) {
+    if (frame.best_effort_timestamp != AV_NOPTS_VALUE) times.push_back(frame.best_effort_timestamp * av_q2d(frame.time_base));
+  });
+  if (times.empty()) return 0;
+  std::sort(times.begin(), times.end());
+  std::vector<double> steps;
+  for (size_t i = 1; i < times.size(); ++i) steps.push_back(times[i] - times[i - 1]);
+  if (steps.empty()) return 0;
+  std::nth_element(steps.begin(), steps.begin() + steps.size() / 2, steps.end());
+  return times.back() + steps[steps.size() / 2] - times.front();
+}
+
+// Luma PSNR of two decoded pictures; the second is compared at the first's size (nearest sample).
+double PicturePsnr(const AVFrame& reference, const AVFrame& picture) {
+  double error = 0;
+  for (int y = 0; y < reference.height; ++y)
+    for (int x = 0; x < reference.width; ++x) {
+      const int px = x * picture.width / reference.width, py = y * picture.height / reference.height;
+      const double d = reference.data[0][y * reference.linesize[0] + x] - picture.data[0][py * picture.linesize[0] + px];
+      error += d * d;
+    }
+  error /= double(reference.width) * reference.height;
+  return error == 0 ? 100.0 : 10.0 * std::log10(255.0 * 255.0 / error);
+}
+
+// Pairs every output picture with the input picture shown at its time (1 ms of leeway): the mean
+// luma PSNR, and how many input pictures were shown.
+struct TPairing {
+  double MeanPsnr = 0;
+  size_t Shown = 0;
+};
+TPairing PairByTime(const std::vector<std::pair<double, TFramePtr>>& input,
+                    const std::vector<std::pair<double, TFramePtr>>& output) {
+  TPairing pairing;
+  std::vector<bool> shown(input.size());
+  for (const auto& [time, picture] : output) {
+    size_t match = 0;
+    while (match + 1 < input.size() && input[match + 1].first <= time + 0.001) ++match;
+    shown[match] = true;
+    pairing.MeanPsnr += PicturePsnr(*input[match].second, *picture) / double(output.size());
+  }
+  for (bool wasShown : shown) pairing.Shown += wasShown;
+  return pairing;
+}
+
+}  // namespace
+
+namespace {
+
+// ---- A device's frame-rate limit ----------------------------------------------------------------
+
+// A phone recording: pictures 1/30.01 s apart, then slower ones at 27 per second, so the
+// library's rate estimate is 30.01, just above a device's 30.
+std::string WritePhoneClip(const std::string& path) {
+  TStreamWriter writer(path);
+  const int video = writer.AddVideo("libx264", 160, 120, AVRational{1, 90000});
+  writer.Begin();
+  int64_t pts = 0;
+  for (int i = 0; i < 41; ++i) {
+    writer.WritePicture(video, i, pts);
+    pts += 2999;
+  }
+  writer.Finish();
+  return path;
+}
+
+// Ordinary phone video keeps every picture at the device's rate; only a rate well above the limit
+// is divided.
+TEST_F(OnTimeTest, PhoneVideoKeepsEveryPictureAtTheDeviceLimit) {
+  const std::string input = WritePhoneClip(Scratch("phone.mp4"));
+  const TProbedFile source = ProbeFile(input);
+  ASSERT_EQ(source.Error, "");
+  for (const char* profile : {"iPhone (*.mp4)", "iPod (*.mp4)"}) {
+    SCOPED_TRACE(profile);
+    const TFileReport report = Convert(input, profile);
+    ASSERT_EQ(report.State, "Done") << report.Message;
+    const TProbedFile output = ProbeFile(report.Output);
+    ASSERT_EQ(output.Error, "");
+    const TProbedStream& video = output.Streams[output.FirstStream(AVMEDIA_TYPE_VIDEO)];
+    EXPECT_NEAR(av_q2d(video.FrameRate), 30.0, 0.01) << video.FrameRate.num << "/" << video.FrameRate.den;
+    EXPECT_GE(DecodeVideoFrames(report.Output, nullptr), 41);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Variable frame rate with "Auto" ------------------------------------------------------------
+
+// A recording at 30, then 10, then 60 pictures per second, with reordered pictures.
+std::string WriteVariableRateClip(const std::string& path) {
+  TStreamWriter writer(path);
+  const int video = writer.AddVideo("libx264", 160, 120, AVRational{1, 90000});
+  writer.Begin();
+  int index = 0;
+  int64_t pts = 0;
+  for (int i = 0; i < 30; ++i, pts += 3000) writer.WritePicture(video, index++, pts);
+  for (int i = 0; i < 10; ++i, pts += 9000) writer.WritePicture(video, index++, pts);
+  for (int i = 0; i < 60; ++i, pts += 1500) writer.WritePicture(video, index++, pts);
+  writer.Finish();
+  return path;
+}
+
+struct TVariableRateCase {
+  const char* Name;
+  const char* Profile;
+  bool EveryPicture;    // the container keeps each picture's own time
+  double MinimumRate;   // else a constant rate at least this
+  double MinimumPsnr;   // pairing each output picture with the input picture of its time
+};
+void PrintTo(const TVariableRateCase& c, std::ostream* out) { *out << c.Name; }
+
+class VariableRateTest : public OnTimeTest, public testing::WithParamInterface<TVariableRateCase> {};
+
+// "Auto" keeps every picture at its own time where the container stores one; where a constant rate
+// is needed, it is no lower than the rate most pictures come at.
+TEST_P(VariableRateTest, AutoKeepsThePicturesOnTime) {
+  const TVariableRateCase& c = GetParam();
+  const std::string input = WriteVariableRateClip(Scratch("vfr.mp4"));
+  const TFileReport report = Convert(input, c.Profile, "Auto");
+  ASSERT_EQ(report.State, "Done") << report.Message;
+
+  const auto source = TimedPictures(input), output = TimedPictures(report.Output);
+  ASSERT_EQ(source.size(), 100u);
+  const TPairing pairing = PairByTime(source, output);
+  EXPECT_GE(pairing.MeanPsnr, c.MinimumPsnr);
+  EXPECT_EQ(pairing.Shown, source.size());
+  if (c.EveryPicture) {
+    EXPECT_EQ(output.size(), source.size());
+  } else {
+    const TProbedFile probed = ProbeFile(report.Output);
+    ASSERT_EQ(probed.Error, "");
+    EXPECT_GE(av_q2d(probed.Streams[probed.FirstStream(AVMEDIA_TYPE_VIDEO)].FrameRate), c.MinimumRate);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Containers, VariableRateTest,
+    testing::Values(TVariableRateCase{"mp4", "MP4 - MPEG4 Video (*.mp4)", true, 0, 45},
+                    TVariableRateCase{"avi_xvid", "AVI - XviD Video (*.avi)", false, 30, 40}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+}  // namespace
+
+namespace {
+
+// ---- Programme streams into DVD -----------------------------------------------------------------
+
+// A 25 pictures a second MPEG programme stream into NTSC DVD (29.97): the pictures keep their
+// times, so the video lasts as long as the sound.
+TEST_F(OnTimeTest, ProgrammeStreamAt25IntoDvdKeepsItsLength) {
+  const std::string input = Scratch("press.mpg");
+  {
+    TStreamWriter writer(input, "mpeg");
+    const int video = writer.AddVideo("mpeg1video", 352, 288, AVRational{1, 25}, AV_PIX_FMT_YUV420P, 2);
+    const int audio = writer.AddAudio("mp2", 44100, 2);
+    writer.Begin();
+    for (int i = 0; i < 100; ++i) writer.WritePicture(video, i, i);
+    writer.WriteTone(audio, 0.0, 4.0);
+    writer.Finish();
+  }
+  const TFileReport report = Convert(input, "DVD - VOB (*.vob)");
+  ASSERT_EQ(report.State, "Done") << report.Message;
+  const int pictures = DecodeVideoFrames(report.Output, nullptr);
+  EXPECT_NEAR(pictures / (30000.0 / 1001), 4.0, 1.5 * 1001 / 30000.0) << pictures << " pictures";
+  const TDecodedAudio sound = DecodeAudioSamples(report.Output);
+  ASSERT_EQ(sound.Error, "");
+  EXPECT_NEAR(sound.Seconds(), 4.0, 0.05);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- The last picture's duration ----------------------------------------------------------------
+
+// A QuickTime clip of 40 pictures at 10 per second whose last picture lasts a whole second, with
+// 5 s of sound.
+std::string WriteLongLastPictureClip(const std::string& path) {
+  TStreamWriter writer(path);
+  const int video = writer.AddVideo("mpeg4", 160, 120, AVRational{1, 10});
+  const int audio = writer.AddAudio("aac", 44100, 2);
+  writer.Begin();
+  for (int i = 0; i < 40; ++i) writer.WritePicture(video, i, i, i == 39 ? 11 : 1);
+  writer.WriteTone(audio, 0.0, 5.0);
+  writer.Finish();
+  return path;
+}
+
+// An Ogg/Theora clip of 3 s at 10 per second whose final page repeats the last picture with a
+// packet without data at 3.9 s: the picture is shown until 4 s.
+std::string WriteRepeatedLastPictureClip(const std::string& path) {
+  TStreamWriter writer(path);
+  const int video = writer.AddVideo("libtheora", 160, 120, AVRational{1, 10});
+  writer.Begin();
+  for (int i = 0; i < 30; ++i) writer.WritePicture(video, i, i);
+  writer.WriteEmptyPacket(video, 39, 1);
+  writer.Finish();
+  return path;
+}
+
+std::vector<std::string> VideoProfiles() {
+  static const std::vector<std::string> audioOnly = {"AAC", "AU", "M4A", "MP2", "MP3", "OGG", "RA", "WAV", "WMA"};
+  std::vector<std::string> profiles;
+  for (const char* entry : OutputFormatEntries) {
+    if (IsSeparator(entry)) continue;
+    const std::string text = entry;
+    if (std::none_of(audioOnly.begin(), audioOnly.end(), [&](const std::string& key) { return text.rfind(key + " ", 0) == 0; }))
+      profiles.push_back(text);
+  }
+  return profiles;
+}
+
+std::string ProfileTestName(const testing::TestParamInfo<std::string>& info) {
+  std::string name;
+  for (const char c : info.param)
+    if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+  return name;
+}
+
+class LastPictureTest : public OnTimeTest, public testing::WithParamInterface<std::string> {};
+
+// Every video profile shows the last picture for its whole second.
+TEST_P(LastPictureTest, LongLastPictureKeepsItsDuration) {
+  const std::string input = WriteLongLastPictureClip(Scratch("long_last.mov"));
+  const TFileReport report = Convert(input, GetParam());
+  ASSERT_EQ(report.State, "Done") << report.Message;
+  const TProbedFile output = ProbeFile(report.Output);
+  ASSERT_EQ(output.Error, "");
+  const TProbedStream& video = output.Streams[output.FirstStream(AVMEDIA_TYPE_VIDEO)];
+  const double frame = video.FrameRate.num > 0 ? av_q2d(av_inv_q(video.FrameRate)) : 0.1;
+  EXPECT_NEAR(VideoLength(report.Output), 5.0, std::max(frame, 0.1) + 0.001);
+}
+
+INSTANTIATE_TEST_SUITE_P(VideoProfiles, LastPictureTest, testing::ValuesIn(VideoProfiles()), ProfileTestName);
+
+struct TLastPictureCase {
+  const char* Name;
+  const char* Profile;
+  double Seconds;  // how long the input's video lasts
+};
+void PrintTo(const TLastPictureCase& c, std::ostream* out) { *out << c.Name; }
+
+class LastPictureEndTest : public OnTimeTest, public testing::WithParamInterface<TLastPictureCase> {};
+
+// The end the input tells, whether by a repeat packet or by a slow rate, is kept.
+TEST_P(LastPictureEndTest, VideoEndsWhenTheLastPictureEnds) {
+  const TLastPictureCase& c = GetParam();
+  const std::string name = c.Name;
+  const std::string input = name.rfind("ogg", 0) == 0
+                                ? WriteRepeatedLastPictureClip(Scratch("repeat.ogg"))
+                                : WriteScratchClip("slow.mkv", {.VideoEncoder = "mpeg4", .FrameRateNum = 1,
+                                                                .DurationSeconds = 2.0});
+  const TFileReport report = Convert(input, c.Profile);
+  ASSERT_EQ(report.State, "Done") << report.Message;
+  const TProbedFile output = ProbeFile(report.Output);
+  ASSERT_EQ(output.Error, "");
+  const TProbedStream& video = output.Streams[output.FirstStream(AVMEDIA_TYPE_VIDEO)];
+  EXPECT_NEAR(VideoLength(report.Output), c.Seconds, av_q2d(av_inv_q(video.FrameRate)) + 0.001);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, LastPictureEndTest,
+    testing::Values(TLastPictureCase{"ogg_repeat_into_mp4", "MP4 - MPEG4 Video (*.mp4)", 4.0},
+                    TLastPictureCase{"ogg_repeat_into_avi", "AVI - XviD Video (*.avi)", 4.0},
+                    TLastPictureCase{"one_per_second_into_flv", "FLV - Flash Video (*.flv)", 2.0},
+                    TLastPictureCase{"one_per_second_into_dvd", "DVD - VOB (*.vob)", 2.0}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+}  // namespace
