@@ -338,3 +338,161 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace
+
+namespace {
+
+// ---- The sound's start --------------------------------------------------------------------------
+
+void PutLE(std::ofstream& out, uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.put(static_cast<char>((value >> (8 * i)) & 0xff));
+}
+
+// A WAV file of 16-bit stereo silence with short clicks (2 ms of noise) at the given sample positions.
+std::vector<int16_t> WriteClicks(const std::string& path, int rate, int samples, const std::vector<int>& clicks) {
+  std::vector<int16_t> sound(static_cast<size_t>(samples) * 2);
+  uint32_t noise = 12345;
+  for (int click : clicks)
+    for (int i = click; i < std::min(samples, click + rate / 500); ++i) {
+      noise = noise * 1103515245u + 12345u;
+      const auto value = static_cast<int16_t>(static_cast<int>((noise >> 16) & 0x7fff) - 16384);
+      sound[2 * i] = sound[2 * i + 1] = value;
+    }
+  std::ofstream out(path, std::ios::binary);
+  const uint32_t bytes = static_cast<uint32_t>(sound.size() * 2);
+  out.write("RIFF", 4);
+  PutLE(out, 36 + bytes, 4);
+  out.write("WAVEfmt ", 8);
+  PutLE(out, 16, 4);
+  PutLE(out, 1, 2);  // PCM
+  PutLE(out, 2, 2);
+  PutLE(out, rate, 4);
+  PutLE(out, rate * 4, 4);
+  PutLE(out, 4, 2);
+  PutLE(out, 16, 2);
+  out.write("data", 4);
+  PutLE(out, bytes, 4);
+  for (int16_t value : sound) PutLE(out, static_cast<uint16_t>(value), 2);
+  return sound;
+}
+
+// The shift (in samples, positive: the output is late) at which the output's first channel lines up
+// best with the input's, searched within +-limit.
+int CrossCorrelationOffset(const std::vector<int16_t>& input, const TDecodedAudio& output, int limit) {
+  const int64_t length = std::min<int64_t>(int64_t(input.size()) / 2, output.FrameCount());
+  double best = -1e300;
+  int bestShift = 0;
+  for (int shift = -limit; shift <= limit; ++shift) {
+    double sum = 0;
+    for (int64_t i = std::max<int64_t>(0, -shift); i < length && i + shift < output.FrameCount(); ++i)
+      sum += double(input[2 * i]) * output.Samples[(i + shift) * output.Channels];
+    if (sum > best) {
+      best = sum;
+      bestShift = shift;
+    }
+  }
+  return bestShift;
+}
+
+// The WMA encoder's priming does not eat the input's first samples: a click at the very start is
+// heard, and the output lines up with the input within one sample.
+TEST_F(OnTimeTest, WmvSoundStartsWithTheInputs) {
+  const int rate = 48000;
+  const std::string input = Scratch("click.wav");
+  const std::vector<int16_t> sound = WriteClicks(input, rate, rate / 2, {0, 4000, 12000});
+  const TFileReport report = Convert(input, "WMV - Windows Media Video (*.wmv)");
+  ASSERT_EQ(report.State, "Done") << report.Message;
+  const TDecodedAudio output = DecodeAudioSamples(report.Output);
+  ASSERT_EQ(output.Error, "");
+  ASSERT_EQ(output.SampleRate, rate);
+  EXPECT_NEAR(CrossCorrelationOffset(sound, output, 4096), 0, 1);
+  // The first click is there: the first 2 ms are not silence.
+  double level = 0;
+  for (int i = 0; i < rate / 500 && i < output.FrameCount(); ++i) level += std::abs(output.Samples[i * output.Channels]);
+  EXPECT_GT(level / (rate / 500), 1000);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Sound that never reached an encoder --------------------------------------------------------
+
+// An 8SVX file of four samples.
+void Write8svx(const std::string& path) {
+  std::ofstream out(path, std::ios::binary);
+  const auto putBE = [&out](uint32_t value, int bytes) {
+    for (int i = bytes - 1; i >= 0; --i) out.put(static_cast<char>((value >> (8 * i)) & 0xff));
+  };
+  out.write("FORM", 4);
+  putBE(4 + 8 + 20 + 8 + 4, 4);
+  out.write("8SVXVHDR", 8);
+  putBE(20, 4);
+  putBE(4, 4);        // one-shot samples
+  putBE(0, 4);        // repeat samples
+  putBE(0, 4);        // samples per cycle
+  putBE(8000, 2);     // rate
+  putBE(1, 1);        // octaves
+  putBE(0, 1);        // no compression
+  putBE(0x10000, 4);  // full volume
+  out.write("BODY", 4);
+  putBE(4, 4);
+  for (int8_t value : {40, -40, 40, -40}) out.put(static_cast<char>(value));
+}
+
+// A Creative Voice file of four 8-bit samples at 8000 Hz.
+void WriteVoc(const std::string& path) {
+  std::ofstream out(path, std::ios::binary);
+  out.write("Creative Voice File\x1a", 20);
+  PutLE(out, 26, 2);      // header size
+  PutLE(out, 0x010a, 2);  // version 1.10
+  PutLE(out, 0x1129, 2);  // its check value
+  out.put(1);             // sound data
+  PutLE(out, 2 + 4, 3);
+  out.put(static_cast<char>(256 - 1000000 / 8000));
+  out.put(0);  // 8-bit unsigned
+  for (int value : {168, 88, 168, 88}) out.put(static_cast<char>(value));
+  out.put(0);  // end
+}
+
+struct TTinySoundCase {
+  const char* Name;
+  const char* File;
+  const char* Profile;
+};
+void PrintTo(const TTinySoundCase& c, std::ostream* out) { *out << c.Name; }
+
+class TinySoundTest : public OnTimeTest, public testing::WithParamInterface<TTinySoundCase> {};
+
+// A file of a few samples whose sound no encoder got is a failure, not "Done" with an output holding
+// nothing but the encoder's padding.
+TEST_P(TinySoundTest, SoundNoEncoderGotIsAFailure) {
+  const TTinySoundCase& c = GetParam();
+  const std::string input = Scratch(c.File);
+  if (std::string(c.File).ends_with(".8svx")) {
+    Write8svx(input);
+  } else if (std::string(c.File).ends_with(".voc")) {
+    WriteVoc(input);
+  } else {
+    TStreamWriter writer(input);
+    const int audio = writer.AddAudio("pcm_s16be", 8000, 1);
+    writer.Begin();
+    writer.WriteTone(audio, 0.0, 4.0 / 8000);
+    writer.Finish();
+  }
+  const TFileReport report = Convert(input, c.Profile);
+  EXPECT_EQ(report.State, "Fail");
+  EXPECT_NE(report.Message, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, TinySoundTest,
+    testing::Values(TTinySoundCase{"aiff_into_mp4", "tiny.aiff", "MP4 - MPEG4 Video (*.mp4)"},
+                    TTinySoundCase{"aiff_into_flv", "tiny.aiff", "FLV - Flash Video (*.flv)"},
+                    TTinySoundCase{"8svx_into_mp4", "tiny.8svx", "MP4 - MPEG4 Video (*.mp4)"},
+                    TTinySoundCase{"8svx_into_flv", "tiny.8svx", "FLV - Flash Video (*.flv)"},
+                    TTinySoundCase{"voc_into_mp4", "tiny.voc", "MP4 - MPEG4 Video (*.mp4)"},
+                    TTinySoundCase{"voc_into_flv", "tiny.voc", "FLV - Flash Video (*.flv)"},
+                    TTinySoundCase{"voc_into_wmv", "tiny.voc", "WMV - Windows Media Video (*.wmv)"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+}  // namespace
