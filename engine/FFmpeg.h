@@ -152,7 +152,8 @@ class TCustomFFmpeg : public std::enable_shared_from_this<TCustomFFmpeg> {
                    int& frameSize);
   void OutputAudio(AVFormatContext* output, TOutputStreamState& ost, TInputStreamState& ist, const uint8_t* chunk,
                    int chunkSize);
-  void FlushVideoEncoder(AVFormatContext* output, TOutputStreamState& ost, TInputStreamState& ist);
+  // inputEnded: the source's file was read to its end, so the stream's end the container tells holds.
+  void FlushVideoEncoder(AVFormatContext* output, TOutputStreamState& ost, TInputStreamState& ist, bool inputEnded);
   void FlushAudioEncoder(AVFormatContext* output, TOutputStreamState& ost);
   void OutputSubtitle(AVFormatContext* output, TOutputStreamState& ost, TInputStreamState& ist,
                       AVSubtitle* subtitle, int64_t pts);

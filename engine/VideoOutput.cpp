@@ -237,17 +237,19 @@ int64_t TCustomFFmpeg::OutputEnd() const {
   return std::min<int64_t>(FRecordingTime, FTotalDuration >= 0 ? FTotalDuration * 1000LL : INT64_MAX);
 }
 
-void TCustomFFmpeg::FlushVideoEncoder(AVFormatContext* output, TOutputStreamState& ost, TInputStreamState& ist) {
+void TCustomFFmpeg::FlushVideoEncoder(AVFormatContext* output, TOutputStreamState& ost, TInputStreamState& ist,
+                                      bool inputEnded) {
   if (!ost.Enc) return;
   // The last picture goes out if it still waits for its own time, and is shown for its own duration
   // (a two-picture clip at 1 fps lasts two seconds), or up to the stream's end when the input tells
-  // a later one (Ogg/Theora's final page repeats the last picture), within the output's end.
+  // a later one (Ogg/Theora's final page repeats the last picture) and the input was read to its
+  // end, within the output's end.
   AVFrame* last = ost.LastPicture;
   if (last && last->buf[0]) {
     const double timeBase = av_q2d(ost.Enc->time_base);
     const bool placed = VideoSyncOn(FVideoSyncMethod, timeBase) && FVideoSyncMethod != 2;
     double end = ost.LastPictureEnd;
-    if (const int64_t streamEnd = StreamEnd(ist); streamEnd != AV_NOPTS_VALUE)
+    if (const int64_t streamEnd = inputEnded ? StreamEnd(ist) : AV_NOPTS_VALUE; streamEnd != AV_NOPTS_VALUE)
       end = std::max(end, static_cast<double>(streamEnd - FStartTime) / AV_TIME_BASE / timeBase);
     end = std::min(end, std::ceil(OutputEnd() / 1e6 / timeBase));
     uint8_t* planes[4];
