@@ -197,4 +197,53 @@ TEST_P(ProfileItemsConversionTest, EveryItemConverts) {
 
 INSTANTIATE_TEST_SUITE_P(Offered, ProfileItemsConversionTest, testing::ValuesIn(OfferedProfiles()), TestName);
 
+class ItemSubstitutionTest : public testmedia::TMediaTest {
+ protected:
+  // Converts with a profile's defaults and one item chosen in each of the given drop-downs.
+  TFileReport Convert(const std::string& input, const std::string& profile,
+                      std::initializer_list<std::pair<TDropDown TWindowModel::*, const char*>> items,
+                      std::vector<std::string>& log) {
+    TWindowModel model;
+    EXPECT_TRUE(model.ComboOutputFormat.Select(profile)) << profile;
+    SelectOutputFormat(model);
+    for (const auto& [dropDown, item] : items) EXPECT_TRUE((model.*dropDown).Select(item)) << item;
+    model.EditOutputFolder = FScratch.Path().string();
+    const std::vector<TFileReport> results = ConvertWithModel(model, {input}, &log);
+    return results.size() == 1 ? results[0] : TFileReport{};
+  }
+};
+
+// The MP3 profile's two rates that no MP3 encoder writes give 48000 Hz sound, and the log says so.
+TEST_F(ItemSubstitutionTest, MP3RatesAboveWhatMP3TakesGive48000Hz) {
+  const std::string input = WriteScratchClip("items.avi", ItemClip);
+  for (const char* item : {"54000 Hz", "96000 Hz"}) {
+    SCOPED_TRACE(item);
+    std::vector<std::string> log;
+    const TFileReport result =
+        Convert(input, "MP3 - Mpeg Layer3 Audio (*.mp3)", {{&TWindowModel::ComboSamplingRate, item}}, log);
+    ASSERT_EQ(result.State, "Done") << result.Message;
+    const testmedia::TProbedFile output = testmedia::ProbeFile(result.Output);
+    ASSERT_EQ(output.CountStreams(AVMEDIA_TYPE_AUDIO), 1);
+    EXPECT_EQ(output.Streams[size_t(output.FirstStream(AVMEDIA_TYPE_AUDIO))].SampleRate, 48000);
+    EXPECT_TRUE(Logged(log, {"The MP3 encoder cannot write " + NumberPart(item) + " Hz sound: 48000 Hz is used instead"}))
+        << Joined(log);
+  }
+}
+
+// A one-picture-a-second input converts into 3GP with each of its video codecs.
+TEST_F(ItemSubstitutionTest, ASlowInputConvertsWithEveryMobileVideoCodec) {
+  const std::string input = WriteScratchClip(
+      "slow.avi", {.VideoEncoder = "mpeg4", .FrameRateNum = 1, .AudioEncoder = "libmp3lame", .DurationSeconds = 3});
+  for (const char* codec : {"MPEG4", "H263", "H264"}) {
+    SCOPED_TRACE(codec);
+    std::vector<std::string> log;
+    const TFileReport result =
+        Convert(input, "3GP - Mobile Video Format (*.3gp)", {{&TWindowModel::ComboVideoCodec, codec}}, log);
+    ASSERT_EQ(result.State, "Done") << result.Message << "\n" << Joined(log);
+    const testmedia::TProbedFile output = testmedia::ProbeFile(result.Output);
+    ASSERT_EQ(output.CountStreams(AVMEDIA_TYPE_VIDEO), 1);
+    EXPECT_GE(output.Streams[size_t(output.FirstStream(AVMEDIA_TYPE_VIDEO))].PacketCount, 3);
+  }
+}
+
 }  // namespace
