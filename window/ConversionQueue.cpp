@@ -183,12 +183,12 @@ void TForm1::StartNextConversion() {
       EndRow(row, "Fail", QString::fromStdString(FVorlan.LastErrorText()));
       if (FIsLastRow) {
         TimerConvertAgain->stop();
+        ShowRunEnd();
         FVorlan.StopAll();
         ProgressBar1->setValue(0);
         EnableControls();
         FConverting = false;
         FQueueFinished = true;
-        ShowRunEnd();
         TakeWaitingFiles();
       } else {
         FIdleTicks = 0;
@@ -218,10 +218,10 @@ void TForm1::TimerConvertAgainTimer() {
   if (FQueueFinished) {
     TimerConvertAgain->stop();
     FVorlan.ClearJobs(TThreadWait::None);
+    ShowRunEnd();
     ProgressBar1->setValue(0);
     EnableControls();
     FConverting = false;
-    ShowRunEnd();
     TakeWaitingFiles();
     return;
   }
@@ -234,6 +234,7 @@ void TForm1::TimerConvertAgainTimer() {
 }
 
 void TForm1::ShowRunEnd() {
+  ShowIdleStatus();
   if (FStartedRows == 0) {
     FDialogs.Inform(this, "No file is checked.", Information);
   } else if (FTally.AllDone()) {
@@ -296,10 +297,14 @@ void TForm1::DisableControls() { SetControlsEnabled(false); }
 void TForm1::EnableControls() {
   SetControlsEnabled(true);
   FEstimate.Stop();
+  ShowIdleStatus();
+  FitColumns();
+}
+
+void TForm1::ShowIdleStatus() {
   ShowStatus("Ready");
   StatusPanels[1]->clear();
   StatusPanels[2]->clear();
-  FitColumns();
 }
 
 void TForm1::ShowStatus(const QString& text) { StatusPanels[0]->setText(text); }
@@ -332,8 +337,7 @@ void TForm1::ClearAllItems1Click() {
   FVorlan.ClearJobs(TThreadWait::None);
   FJobRow = nullptr;
   ListView1->clear();
-  StatusPanels[1]->clear();
-  StatusPanels[2]->clear();
+  ShowIdleStatus();
 }
 
 void TForm1::ForgetRows(const QList<QTreeWidgetItem*>& rows) {

@@ -154,6 +154,8 @@ class TForm1 : public QMainWindow {
   // The columns after the file name as wide as their longest text, at least as designed.
   void FitColumns();
   void ShowStatus(const QString& text);
+  // "Ready", without an output size or a time left.
+  void ShowIdleStatus();
 
   // File intake.
   // What an intake does with the "Progress" and "Frames" columns of the rows already listed.
