@@ -240,6 +240,35 @@ class RunSafetyTest : public QObject {
     QCOMPARE(run.Cell(2, ColumnProgress), "Done");
   }
 
+  // Sound an hour after the pictures, which the engine moves to the start: the list shows the length
+  // converted, the row's percentage moves, and the time left is seconds, not hours. (The clip is
+  // short enough for the probe to reach the sound's first packet.)
+  void streamsFarApartShowTheirRealLength() {
+    TRun run;  // binds the media libraries
+    testmedia::TTempFolder folder;
+    const std::string clip = folder.File("apart.mkv");
+    QCOMPARE(QString::fromStdString(testmedia::WriteClip(
+                 clip, {.VideoEncoder = "mpeg4", .Width = 320, .Height = 240, .AudioEncoder = "libmp3lame",
+                        .AudioStartSeconds = 3600, .DurationSeconds = 4})),
+             QString());
+    run.UseSlowProfile();
+    run.AddThroughDialog({QString::fromStdString(clip)});
+    QCOMPARE(run.Cell(0, ColumnDuration), "00:00:04");
+    auto* timeLeft = run.Child<QLabel>("StatusPanel2");
+    QStringList timesLeft, percentages;
+    QObject::connect(run.List(), &QTreeWidget::itemChanged, run.List(), [&](QTreeWidgetItem* item, int column) {
+      if (column == ColumnProgress && item->text(column).endsWith('%')) percentages << item->text(column);
+      if (!timeLeft->text().isEmpty() && !timesLeft.contains(timeLeft->text())) timesLeft << timeLeft->text();
+    });
+    run.Convert();
+    QTRY_VERIFY_WITH_TIMEOUT(run.Count(Completed) == 1, RunTimeoutMs);
+    QCOMPARE(run.Cell(0, ColumnProgress), "Done");
+    QVERIFY2(std::any_of(percentages.begin(), percentages.end(), [](const QString& p) { return p != "0%"; }),
+             qPrintable(percentages.join(" ")));
+    QVERIFY(!timesLeft.isEmpty());
+    for (const QString& text : timesLeft) QVERIFY2(text.startsWith("Time left: 00:0"), qPrintable(text));
+  }
+
   // Every column after the file name is as wide as its longest text, at least as designed.
   void columnsFitTheirTexts() {
     TRun run;
