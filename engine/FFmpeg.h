@@ -224,6 +224,9 @@ class TCustomFFmpeg : public std::enable_shared_from_this<TCustomFFmpeg> {
   int FCropTop = 0, FCropBottom = 0, FCropLeft = 0, FCropRight = 0;
   int FMaxFrames[4] = {};  // video, audio, data, subtitle
   TRational FFrameRate;
+  // FFrameRate is the estimate of an opened input whose pictures come at a varying rate (and no
+  // "r" has chosen one since): outputs that store a time per picture keep each picture's own time.
+  bool FFrameRateVaries = false;
   // The highest frame rate an output may have ("max_frame_rate"); none when Num is 0. A faster one
   // is divided by the smallest whole number that brings it within.
   TRational FMaxFrameRate;

@@ -120,6 +120,23 @@ AVRational WithinMaximumRate(AVRational rate, AVRational maximum) {
   return av_cmp_q(within, maximum) > 0 ? maximum : within;
 }
 
+// Per-picture times: milliseconds, as every container that stores them can hold and the MPEG-4
+// Part 2 encoder accepts.
+constexpr AVRational kPictureTimeBase{1, 1000};
+
+// Whether an output stores a time for every picture and its encoder takes any: not the containers
+// and codecs whose standard needs a constant rate (AVI, MPEG streams and discs, H.263's picture clock).
+bool KeepsPictureTimes(const AVFormatContext* output, const AVCodec* encoder) {
+  static constexpr const char* kTimedMuxers[] = {"mp4", "mov", "3gp", "3g2", "ipod", "psp", "flv", "asf",
+                                                  "asf_stream", "matroska", "webm"};
+  if (!encoder || encoder->supported_framerates) return false;
+  if (encoder->id == AV_CODEC_ID_H263 || encoder->id == AV_CODEC_ID_MPEG1VIDEO || encoder->id == AV_CODEC_ID_MPEG2VIDEO)
+    return false;
+  const char* muxer = output->oformat->name;
+  return std::any_of(std::begin(kTimedMuxers), std::end(kTimedMuxers),
+                     [muxer](const char* name) { return std::strcmp(muxer, name) == 0; });
+}
+
 // The first of the rates with the smallest error against the wanted rate.
 AVRational ClosestFrameRate(AVRational wanted, const AVRational* rates, int count) {
   AVRational best = rates[0];
@@ -304,6 +321,10 @@ void TCustomFFmpeg::NewVideoStream(AVFormatContext* output) {
     }
     codec->time_base = AVRational{rate.den, rate.num};
     codec->framerate = rate;
+    // An input of varying rate, with no rate chosen, keeps every picture at its own time where the
+    // output can: a millisecond time base, on which the pictures follow the input's clock.
+    if (FFrameRateVaries && FMaxFrameRate.Num == 0 && FVideoSyncMethod < 0 && KeepsPictureTimes(output, encoder))
+      codec->time_base = kPictureTimeBase;
 
     codec->pix_fmt = EncoderPixelFormat(encoder, codec, static_cast<AVPixelFormat>(FFramePixFmt));
 

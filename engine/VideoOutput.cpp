@@ -158,7 +158,11 @@ void TCustomFFmpeg::OutputVideo(AVFormatContext* output, TOutputStreamState& ost
   // 1. How many times this picture goes out.
   const double timeBase = av_q2d(enc->time_base);
   const double syncIpts = static_cast<double>(sync.Pts - FStartTime) / AV_TIME_BASE;
+  const int64_t nextFree = ost.SyncOpts;
   int pictures = VideoFramesToEmit(FVideoSyncMethod, timeBase, syncIpts, ost.SyncOpts);
+  // Following the input's clock, a picture never goes before (or on) the one before it: the muxers
+  // take no time twice.
+  if (!VideoSyncOn(FVideoSyncMethod, timeBase) && ost.FrameNumber > 0) ost.SyncOpts = std::max(ost.SyncOpts, nextFree);
 
   // 2. The frame limit, and "t": no picture starts at or after the recording time. A gap is never
   // filled past the output's end (the input's duration or "t"): a timestamp far ahead repeats the
@@ -252,13 +256,21 @@ void TCustomFFmpeg::FlushVideoEncoder(AVFormatContext* output, TOutputStreamStat
     if (const int64_t streamEnd = inputEnded ? StreamEnd(ist) : AV_NOPTS_VALUE; streamEnd != AV_NOPTS_VALUE)
       end = std::max(end, static_cast<double>(streamEnd - FStartTime) / AV_TIME_BASE / timeBase);
     end = std::min(end, std::ceil(OutputEnd() / 1e6 / timeBase));
+    // Following the input's clock (per-picture times), the picture is repeated at the stream's
+    // nominal rate until it ends; otherwise every output picture lasts one time-base unit.
+    const bool followsInput = !VideoSyncOn(FVideoSyncMethod, timeBase) && ost.FrameNumber > 0 &&
+                              ost.Enc->framerate.num > 0 && ost.Enc->framerate.den > 0;
+    const double step = followsInput ? 1.0 / (av_q2d(ost.Enc->framerate) * timeBase) : 1.0;
     uint8_t* planes[4];
     int linesizes[4];
     bool converted = false;
-    while (!FStopRequested && ost.FrameNumber < FMaxFrames[0] &&
-           (ost.LastPicturePending || (placed && end - ost.SyncOpts >= kWholePicture))) {
+    for (;;) {
+      const double next = followsInput ? (ost.SyncOpts - 1) + step : static_cast<double>(ost.SyncOpts);
+      const bool fill = (placed || followsInput) && end - next >= kWholePicture * step;
+      if (FStopRequested || ost.FrameNumber >= FMaxFrames[0] || !(ost.LastPicturePending || fill)) break;
       if (!converted && !ConvertPicture(ost, ist, last, planes, linesizes)) break;
       converted = true;
+      if (followsInput) ost.SyncOpts = std::llround(next);
       EncodePicture(output, ost, last, planes, linesizes);
       ost.LastPicturePending = false;
     }

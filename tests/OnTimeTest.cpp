@@ -16,6 +16,7 @@
 #include "FillComboOutputFormatPAS.h"
 #include "MediaLibraries.h"
 #include "ModelConversion.h"
+#include "ProfileRules.h"
 #include "StreamWriter.h"
 #include "TestPattern.h"
 
@@ -145,6 +146,7 @@ TEST_F(OnTimeTest, PhoneVideoKeepsEveryPictureAtTheDeviceLimit) {
     ASSERT_EQ(report.State, "Done") << report.Message;
     const TProbedFile output = ProbeFile(report.Output);
     ASSERT_EQ(output.Error, "");
+    ASSERT_GE(output.FirstStream(AVMEDIA_TYPE_VIDEO), 0);
     const TProbedStream& video = output.Streams[output.FirstStream(AVMEDIA_TYPE_VIDEO)];
     EXPECT_NEAR(av_q2d(video.FrameRate), 30.0, 0.01) << video.FrameRate.num << "/" << video.FrameRate.den;
     EXPECT_GE(DecodeVideoFrames(report.Output, nullptr), 41);
@@ -269,14 +271,17 @@ std::string WriteRepeatedLastPictureClip(const std::string& path) {
   return path;
 }
 
+// The offered profiles whose rule keeps a video stream.
 std::vector<std::string> VideoProfiles() {
-  static const std::vector<std::string> audioOnly = {"AAC", "AU", "M4A", "MP2", "MP3", "OGG", "RA", "WAV", "WMA"};
   std::vector<std::string> profiles;
   for (const char* entry : OutputFormatEntries) {
     if (IsSeparator(entry)) continue;
-    const std::string text = entry;
-    if (std::none_of(audioOnly.begin(), audioOnly.end(), [&](const std::string& key) { return text.rfind(key + " ", 0) == 0; }))
-      profiles.push_back(text);
+    TWindowModel model;
+    if (!model.ComboOutputFormat.Select(entry)) continue;
+    SelectOutputFormat(model);
+    TOutputOptions options;
+    ApplyProfileRules(model, options);
+    if (!options.DisableVideo) profiles.push_back(entry);
   }
   return profiles;
 }
@@ -297,6 +302,7 @@ TEST_P(LastPictureTest, LongLastPictureKeepsItsDuration) {
   ASSERT_EQ(report.State, "Done") << report.Message;
   const TProbedFile output = ProbeFile(report.Output);
   ASSERT_EQ(output.Error, "");
+  ASSERT_GE(output.FirstStream(AVMEDIA_TYPE_VIDEO), 0);
   const TProbedStream& video = output.Streams[output.FirstStream(AVMEDIA_TYPE_VIDEO)];
   const double frame = video.FrameRate.num > 0 ? av_q2d(av_inv_q(video.FrameRate)) : 0.1;
   EXPECT_NEAR(VideoLength(report.Output), 5.0, std::max(frame, 0.1) + 0.001);
@@ -325,6 +331,7 @@ TEST_P(LastPictureEndTest, VideoEndsWhenTheLastPictureEnds) {
   ASSERT_EQ(report.State, "Done") << report.Message;
   const TProbedFile output = ProbeFile(report.Output);
   ASSERT_EQ(output.Error, "");
+  ASSERT_GE(output.FirstStream(AVMEDIA_TYPE_VIDEO), 0);
   const TProbedStream& video = output.Streams[output.FirstStream(AVMEDIA_TYPE_VIDEO)];
   EXPECT_NEAR(VideoLength(report.Output), c.Seconds, av_q2d(av_inv_q(video.FrameRate)) + 0.001);
 }
