@@ -104,7 +104,10 @@ TEST_P(ReencodeTest, ProbesBackWithTheRequestedStreams) {
   EXPECT_EQ(out.Streams[a].SampleRate, c.SampleRate);
   EXPECT_EQ(out.Streams[a].Channels, c.Channels);
   ASSERT_NE(out.Duration, AV_NOPTS_VALUE);
-  EXPECT_NEAR(out.Duration / 1e6, in.Duration / 1e6, 0.1);
+  // ASF marks no encoder priming: the WMA priming goes in front of the sound and the muxer starts
+  // every stream that much later, so the file's length counts two WMA frames more.
+  const double lead = out.Container == "asf" ? 2 * 2048.0 / c.SampleRate : 0.0;
+  EXPECT_NEAR(out.Duration / 1e6, in.Duration / 1e6, 0.1 + lead);
 }
 
 const TReencodeCase kReencodeCases[] = {
