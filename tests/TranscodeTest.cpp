@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "FFmpeg.h"
+#include "Format.h"
 #include "MediaLibraries.h"
 #include "TestMedia.h"
 
@@ -228,24 +229,35 @@ TEST_F(TranscodeTest, RecordingTimeEndsTheCopyAtThatTime) {
   EXPECT_NEAR(audio.back().Pts + audio.back().Duration, 0.513, 0.027);
 }
 
-TEST_F(TranscodeTest, OutputStartTimeSkipsToTheFirstKeyFrameAfterIt) {
+// A copy cut at 0.3 s begins at the last key frame at or before it, and the sound begins there too;
+// the output starts at zero, as an encoded one does.
+TEST_F(TranscodeTest, OutputStartTimeStartsTheCopyAtTheKeyFrameBeforeIt) {
+  const std::string source = WriteScratchClip("gop.avi", {.VideoEncoder = "mpeg4", .AudioEncoder = "libmp3lame",
+                                                          .DurationSeconds = 2.0});
   const std::string target = Scratch("late.mkv");
-  OpenInput(FEngine, Clip("avi_mpeg4_mp3"));
+  OpenInput(FEngine, source);
   OpenOutput(FEngine, target, {{Video, ""}, {Audio, ""}});
-  FEngine.FStartTime = 300000;
+  FEngine.FStartTime = 1300000;
+  std::string log;
+  FEngine.FLogCallback = [&](TCustomFFmpeg&, int, const std::string& text) { log += text + "\n"; };
   ASSERT_EQ(RunTranscode(FEngine), "");
   FEngine.FreeFileState();
 
-  double firstKey = -1;
-  for (const TPacketInfo& packet : ReadPackets(Clip("avi_mpeg4_mp3"), Video))
-    if (packet.Key && packet.Pts >= 0.3 && firstKey < 0) firstKey = packet.Pts;
-  ASSERT_GT(firstKey, 0);
+  double keyFrame = -1;
+  const std::vector<TPacketInfo> sourceVideo = ReadPackets(source, Video);
+  for (const TPacketInfo& packet : sourceVideo)
+    if (packet.Key && packet.Pts <= 1.3) keyFrame = packet.Pts;
+  ASSERT_GT(keyFrame, 0.5) << "the clip needs a key frame between 0.5 s and 1.3 s";
+  EXPECT_NE(log.find(Format("The cut starts at the key frame at %.3f s, at or before 1.300 s", keyFrame)),
+            std::string::npos)
+      << log;
   const std::vector<TPacketInfo> video = ReadPackets(target, Video), audio = ReadPackets(target, Audio);
   ASSERT_FALSE(video.empty());
   ASSERT_FALSE(audio.empty());
-  EXPECT_NEAR(video.front().Pts, firstKey, 0.001);
+  EXPECT_NEAR(video.front().Pts, 0.0, 0.001);
   EXPECT_TRUE(video.front().Key);
-  EXPECT_NEAR(audio.front().Pts, 0.3, 0.027);
+  EXPECT_NEAR(audio.front().Pts, 0.0, audio.front().Duration);
+  EXPECT_NEAR(video.back().Pts, sourceVideo.back().Pts - keyFrame, 0.001);
 }
 
 // A video-only file and an audio-only file feed one output: the file whose output lags is read, so
@@ -685,13 +697,13 @@ INSTANTIATE_TEST_SUITE_P(
                      "creat file fail: /nonexistent/stats-1.log"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
-// The second output's header fails (flv cannot carry mp2): the first output's header is written and
-// its encoder was open; both are released and no output file stays behind.
+// The second output's header fails (mp4 cannot carry 16-bit PCM): the first output's header is written
+// and its encoder was open; both are released and no output file stays behind.
 TEST_F(TranscodeTest, HeaderFailureClosesEveryCodecAndRemovesThePartialOutputs) {
   OpenInput(FEngine, Clip("mpg_mpeg2_mp2"));
-  const std::string first = Scratch("first.avi"), second = Scratch("second.flv");
+  const std::string first = Scratch("first.avi"), second = Scratch("second.mp4");
   OpenOutput(FEngine, first, {{Video, "mpeg4"}});
-  OpenOutput(FEngine, second, {{Audio, ""}});
+  OpenOutput(FEngine, second, {{Audio, "pcm_s16le"}});
   EXPECT_EQ(RunTranscode(FEngine), "Could not write header for output file #1 (incorrect codec parameters ?)");
   EXPECT_TRUE(FEngine.FOpenedEncoders.empty());
   EXPECT_TRUE(FEngine.FOpenedDecoders.empty());
