@@ -57,6 +57,9 @@ class TCustomFFmpegComponent {
   void PauseAll();
   void ResumeAll();
   void RemoveJob(int index);
+  // What job `index` does otherwise than its options asked, one line each (a copied stream that its
+  // output cannot hold, encoded instead); empty when nothing or for an invalid index.
+  std::string JobNotes(int index);
   void ClearJobs();
   const std::string& LastErrorText() const { return FLastErrorText; }
   int JobCount();

@@ -82,7 +82,8 @@ void TForm1::VorlanTerminate(int AIndex, bool AException, const QString& AMessag
   FConverting = false;
   if (AIndex >= 0) {
     if (QTreeWidgetItem* row = Row(FCurrentRow))
-      SetRowState(row, AException ? "Fail" : FStopConfirmed ? "Abort" : "Done", AException ? AMessage : QString());
+      SetRowState(row, AException ? "Fail" : FStopConfirmed ? "Abort" : "Done",
+                  AException ? AMessage : QString::fromStdString(FBuilder.Notes));
     FEstimate.FileEnded(!AException);
   }
   if (FQueueFinished && AIndex < 0) {
@@ -246,6 +247,7 @@ void TForm1::SetControlsEnabled(bool enabled) {
            ComboVideoBitrate, ComboVideoFramerate, ComboAudioBitrate, ComboAudioChannels, ComboVideoCodec,
            ComboSamplingRate, ComboAudioCodec, TrackBar1, ComboAspectRatio, ComboLetterBox})
     control->setEnabled(enabled);
+  if (enabled) GreyIdleSettings();
   FPopupEnabled = enabled;
   for (QMenu* menu : FMainMenus) {
     menu->menuAction()->setEnabled(enabled);

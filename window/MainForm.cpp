@@ -26,6 +26,7 @@
 
 #include "AdditionalOptionsForm.h"
 #include "AppConfig.h"
+#include "CopySettings.h"
 #include "FillComboOutputFormatPAS.h"
 #include "JobOptions.h"
 #include "LogForm.h"
@@ -270,6 +271,8 @@ void TForm1::CreateControls() {
   connect(ButtonBrowseForFolder, &QPushButton::clicked, this, &TForm1::ButtonBrowseForFolderClick);
   connect(ComboOutputFormat, &QComboBox::activated, this, &TForm1::ComboOutputFormatChange);
   connect(TrackBar1, &QSlider::valueChanged, this, &TForm1::TrackBar1Change);
+  connect(ComboVideoCodec, &QComboBox::currentIndexChanged, this, &TForm1::GreyIdleSettings);
+  connect(ComboAudioCodec, &QComboBox::currentIndexChanged, this, &TForm1::GreyIdleSettings);
   connect(TimerConvertAgain, &QTimer::timeout, this, &TForm1::TimerConvertAgainTimer);
 }
 
@@ -393,6 +396,20 @@ void TForm1::ReadControls() {
 void TForm1::TrackBar1Change(int position) {
   FModel.TrackBar1 = position;
   LabelVolume->setText(VolumeTable[std::clamp(position, 0, VolumePositionCount - 1)].Label);
+}
+
+// The settings that do not act on a copied stream are greyed while "Copy" is its codec; the others
+// are enabled. Not during a run, which greys them all.
+void TForm1::GreyIdleSettings() {
+  const std::vector<std::string> idle =
+      IdleSettings(ComboVideoCodec->currentText().toStdString(), ComboAudioCodec->currentText().toStdString());
+  for (QWidget* control : std::initializer_list<QWidget*>{ComboVideoSize, ComboVideoBitrate, ComboVideoFramerate,
+                                                          ComboAspectRatio, ComboLetterBox, ComboAudioBitrate,
+                                                          ComboAudioChannels, ComboSamplingRate, TrackBar1}) {
+    const bool applies = std::find(idle.begin(), idle.end(), control->objectName().toStdString()) == idle.end();
+    control->setEnabled(applies);
+    if (control == TrackBar1) LabelVolume->setEnabled(applies);
+  }
 }
 
 int TForm1::DropDownRowCount() const { return FOptions ? FOptions->SpinEdit1->value() : FormCreateDropDownRows; }

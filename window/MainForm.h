@@ -117,6 +117,7 @@ class TForm1 : public QMainWindow {
   void ShowModelLists();
   void ReadControls();
   void TrackBar1Change(int position);
+  void GreyIdleSettings();
   int DropDownRowCount() const;
 
   // The queue.
