@@ -32,6 +32,17 @@ bool MuxerAccepts(const AVOutputFormat* format, const AVCodecParameters* in) {
   if (IsProgramStream(format) && in->codec_type == AVMEDIA_TYPE_VIDEO)
     return in->codec_id == AV_CODEC_ID_MPEG1VIDEO || in->codec_id == AV_CODEC_ID_MPEG2VIDEO ||
            in->codec_id == AV_CODEC_ID_H264;
+  // AVI times sound by its bytes: Vorbis and FLAC frames vary too much for that.
+  if (std::strcmp(format->name, "avi") == 0 && in->codec_type == AVMEDIA_TYPE_AUDIO)
+    return in->codec_id != AV_CODEC_ID_VORBIS && in->codec_id != AV_CODEC_ID_FLAC;
+  // RealMedia's sound is AC-3 here: other sound loses its timing in it.
+  if (std::strcmp(format->name, "rm") == 0 && in->codec_type == AVMEDIA_TYPE_AUDIO)
+    return in->codec_id == AV_CODEC_ID_AC3;
+  // WAV readers take its data as a run of bytes: only sound that is read so (PCM, ADPCM) or that a
+  // reader finds the frames of (MPEG audio, AC-3) plays back.
+  if (std::strcmp(format->name, "wav") == 0 && in->codec_type == AVMEDIA_TYPE_AUDIO)
+    return (in->codec_id >= AV_CODEC_ID_FIRST_AUDIO && in->codec_id < AV_CODEC_ID_AMR_NB) ||
+           in->codec_id == AV_CODEC_ID_MP2 || in->codec_id == AV_CODEC_ID_MP3 || in->codec_id == AV_CODEC_ID_AC3;
   return true;
 }
 

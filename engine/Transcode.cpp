@@ -323,11 +323,11 @@ void TCustomFFmpeg::PrepareStreamCopy(TOutputStreamState& ost, TInputStreamState
     if (!data) Fail("av_mallocz fail");
     memcpy(data, side.data, side.size);
   }
-  // A time base finer than a millisecond (mpeg-ps 1/90000, mp4 1/12800) gives way to the picture
-  // period, which frame-counting muxers such as avi need.
+  // A time base of a millisecond or finer (matroska 1/1000, mpeg-ps 1/90000, mp4 1/12800) gives way
+  // to the picture period, which frame-counting muxers such as avi need.
   AVRational timeBase = ist.Stream->time_base;
   const AVRational rate = ist.Stream->r_frame_rate;
-  if (in->codec_type == AVMEDIA_TYPE_VIDEO && av_q2d(timeBase) < 0.001 && rate.num > 0 && rate.den > 0 &&
+  if (in->codec_type == AVMEDIA_TYPE_VIDEO && av_q2d(timeBase) <= 0.001 && rate.num > 0 && rate.den > 0 &&
       av_q2d(av_inv_q(rate)) > av_q2d(timeBase))
     timeBase = av_inv_q(rate);
   ost.Stream->time_base = timeBase;
