@@ -374,6 +374,7 @@ void TForm1::ShowModelLists() {
   ShowDropDown(ComboSamplingRate, FModel.ComboSamplingRate);
   ShowDropDown(ComboAspectRatio, FModel.ComboAspectRatio);
   ShowDropDown(ComboLetterBox, FModel.ComboLetterBox);
+  GreyIdleSettings();
 }
 
 void TForm1::ReadControls() {
