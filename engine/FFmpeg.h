@@ -412,10 +412,12 @@ class TCustomFFmpeg : public std::enable_shared_from_this<TCustomFFmpeg> {
   void SelectSources(TTranscodeRun& run);
   void PrepareCodecs(TTranscodeRun& run);
   void PrepareStreamCopy(TOutputStreamState& ost, TInputStreamState& ist);
-  // Whether a stream of this type asked to be copied into the output being created can be: when its
-  // source cannot be stored there as it is, the fallback encoder is noted and false returned, and
-  // without a fallback the refusal is raised. True when no input is open to tell.
-  bool CopyFits(AVFormatContext* output, AVMediaType type, const std::string& fallback);
+  // Checks a stream of this type asked to be copied (streamCopy set) into the output being created:
+  // when its source cannot be stored there as it is, the copy flag is cleared and the fallback
+  // encoder becomes the codec name (noted in FStreamNotes and logged); without a fallback the refusal
+  // is raised. Nothing changes when the output holds the source, or no input is open to tell.
+  void CheckCopy(AVFormatContext* output, AVMediaType type, int& streamCopy, std::string& fallback,
+                 std::string& codecName);
   // The input stream that the next output stream of this type will be fed from, as the set-up pairs
   // them; null when no input has one.
   const AVStream* NextSourceOf(AVFormatContext* output, AVMediaType type) const;

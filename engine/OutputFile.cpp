@@ -283,24 +283,24 @@ const AVStream* TCustomFFmpeg::NextSourceOf(AVFormatContext* output, AVMediaType
   return last;
 }
 
-bool TCustomFFmpeg::CopyFits(AVFormatContext* output, AVMediaType type, const std::string& fallback) {
+void TCustomFFmpeg::CheckCopy(AVFormatContext* output, AVMediaType type, int& streamCopy, std::string& fallback,
+                              std::string& codecName) {
+  if (!streamCopy) return;
   const AVStream* source = NextSourceOf(output, type);
-  if (!source) return true;
+  if (!source) return;
   const TCopyPlan plan = PlanStreamCopy(output->oformat, source, ContainerLabel(output->oformat, output->url));
-  if (plan.Refusal.empty()) return true;
-  if (fallback.empty()) throw FFMpegException(plan.Refusal);
+  if (plan.Refusal.empty()) return;
+  streamCopy = 0;
+  codecName = std::exchange(fallback, std::string());
+  if (codecName.empty()) throw FFMpegException(plan.Refusal);
   FStreamNotes.push_back(plan.Refusal + "; encoded with the profile's codec");
   Log(1, FStreamNotes.back());
-  return false;
 }
 
 void TCustomFFmpeg::NewVideoStream(AVFormatContext* output) {
   const int fileIndex = OutputIndexOf(*this, output);
   // A copy the output cannot hold is encoded with the fallback encoder.
-  if (FVideoStreamCopy && !CopyFits(output, AVMEDIA_TYPE_VIDEO, FVideoCopyFallback)) {
-    FVideoStreamCopy = 0;
-    FVideoCodecName = FVideoCopyFallback;
-  }
+  CheckCopy(output, AVMEDIA_TYPE_VIDEO, FVideoStreamCopy, FVideoCopyFallback, FVideoCodecName);
   AVCodecID id = AV_CODEC_ID_NONE;
   const AVCodec* encoder = nullptr;
   std::vector<RcOverride> overrides;
@@ -386,10 +386,7 @@ void TCustomFFmpeg::NewVideoStream(AVFormatContext* output) {
 
 void TCustomFFmpeg::NewAudioStream(AVFormatContext* output) {
   const int fileIndex = OutputIndexOf(*this, output);
-  if (FAudioStreamCopy && !CopyFits(output, AVMEDIA_TYPE_AUDIO, FAudioCopyFallback)) {
-    FAudioStreamCopy = 0;
-    FAudioCodecName = FAudioCopyFallback;
-  }
+  CheckCopy(output, AVMEDIA_TYPE_AUDIO, FAudioStreamCopy, FAudioCopyFallback, FAudioCodecName);
   AVCodecID id = AV_CODEC_ID_NONE;
   const AVCodec* encoder = FAudioStreamCopy ? nullptr : ChooseEncoder(output, FAudioCodecName, AVMEDIA_TYPE_AUDIO, id);
   AVStream* stream = AddStream(output, AVMEDIA_TYPE_AUDIO);

@@ -152,6 +152,53 @@ void WriteWithEmptyPackets(const std::string& source, const std::string& target)
   av::avformat_close_input(&input);
 }
 
+// The rotation a phone records: a display matrix turning the picture by 90 degrees.
+constexpr int32_t kQuarterTurn[9] = {0, 65536, 0, -65536, 0, 0, 0, 0, 1 << 30};
+
+// Remuxes source (video, then audio) into an MP4 whose video is marked 4:3 in its pixels and turned by
+// a quarter, and whose English sound starts 0.2 s after the pictures.
+void WriteWithStreamProperties(const std::string& source, const std::string& target) {
+  AVFormatContext* input = nullptr;
+  ASSERT_GE(av::avformat_open_input(&input, source.c_str(), nullptr, nullptr), 0);
+  ASSERT_GE(av::avformat_find_stream_info(input, nullptr), 0);
+  AVFormatContext* output = nullptr;
+  ASSERT_GE(av::avformat_alloc_output_context2(&output, nullptr, "mp4", target.c_str()), 0);
+  for (unsigned s = 0; s < input->nb_streams; ++s) {
+    AVStream* stream = av::avformat_new_stream(output, nullptr);
+    ASSERT_NE(stream, nullptr);
+    ASSERT_GE(av::avcodec_parameters_copy(stream->codecpar, input->streams[s]->codecpar), 0);
+    stream->codecpar->codec_tag = 0;
+    stream->time_base = input->streams[s]->time_base;
+    if (stream->codecpar->codec_type == Video) {
+      stream->sample_aspect_ratio = stream->codecpar->sample_aspect_ratio = AVRational{4, 3};
+      uint8_t* matrix = av::av_stream_new_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, sizeof kQuarterTurn);
+      ASSERT_NE(matrix, nullptr);
+      memcpy(matrix, kQuarterTurn, sizeof kQuarterTurn);
+    } else {
+      av::av_dict_set(&stream->metadata, "language", "eng", 0);
+    }
+  }
+  ASSERT_GE(av::avio_open(&output->pb, target.c_str(), AVIO_FLAG_WRITE), 0);
+  ASSERT_GE(av::avformat_write_header(output, nullptr), 0);
+  AVPacket* packet = av::av_packet_alloc();
+  while (av::av_read_frame(input, packet) >= 0) {
+    const AVStream* from = input->streams[packet->stream_index];
+    const AVStream* to = output->streams[packet->stream_index];
+    if (from->codecpar->codec_type == Audio) {
+      const int64_t late = av::av_rescale_q(200000, AVRational{1, AV_TIME_BASE}, from->time_base);
+      packet->pts += late;
+      packet->dts += late;
+    }
+    av::av_packet_rescale_ts(packet, from->time_base, to->time_base);
+    ASSERT_GE(av::av_interleaved_write_frame(output, packet), 0);
+  }
+  ASSERT_GE(av::av_write_trailer(output), 0);
+  av::av_packet_free(&packet);
+  av::avio_closep(&output->pb);
+  av::avformat_free_context(output);
+  av::avformat_close_input(&input);
+}
+
 class TranscodeTest : public TMediaTest {
  protected:
   void SetUp() override {
@@ -210,6 +257,50 @@ INSTANTIATE_TEST_SUITE_P(Containers, CopyTest,
                                            TCopyCase{"avi_mpeg4_mp3", "copy.mp4", {Video, Audio}},
                                            TCopyCase{"mpg_mpeg2_mp2", "copy.mkv", {Video, Audio}},
                                            TCopyCase{"wav_s16", "copy.mkv", {Audio}}));
+
+// A copy keeps what the stream says about itself: its pixel shape, its rotation, its language, and
+// where it starts beside the other streams.
+TEST_F(TranscodeTest, CopyKeepsShapeRotationLanguageAndStartOffset) {
+  for (const char* name : {"kept.mov", "kept.mp4"}) {
+    SCOPED_TRACE(name);
+    const std::string source = Scratch("phone.mp4"), target = Scratch(name);
+    WriteWithStreamProperties(Clip("mp4_h264_aac"), source);
+    TCustomFFmpeg engine;
+    engine.PrepareJob();
+    OpenInput(engine, source);
+    OpenOutput(engine, target, {{Video, ""}, {Audio, ""}});
+    ASSERT_EQ(RunTranscode(engine), "");
+    engine.FreeFileState();
+
+    AVFormatContext* output = nullptr;
+    ASSERT_GE(av::avformat_open_input(&output, target.c_str(), nullptr, nullptr), 0);
+    ASSERT_GE(av::avformat_find_stream_info(output, nullptr), 0);
+    ASSERT_EQ(output->nb_streams, 2u);
+    const AVStream* video = output->streams[0];
+    const AVStream* audio = output->streams[1];
+    EXPECT_EQ(av_cmp_q(video->sample_aspect_ratio, AVRational{4, 3}), 0);
+    const AVPacketSideData* matrix = nullptr;
+    for (int i = 0; i < video->nb_side_data; ++i)
+      if (video->side_data[i].type == AV_PKT_DATA_DISPLAYMATRIX) matrix = &video->side_data[i];
+    ASSERT_NE(matrix, nullptr);
+    ASSERT_EQ(matrix->size, sizeof kQuarterTurn);
+    EXPECT_EQ(memcmp(matrix->data, kQuarterTurn, sizeof kQuarterTurn), 0);
+    const AVDictionaryEntry* language = av::av_dict_get(audio->metadata, "language", nullptr, 0);
+    ASSERT_NE(language, nullptr);
+    EXPECT_STREQ(language->value, "eng");
+    av::avformat_close_input(&output);
+
+    // The sound starts 0.2 s later than in the clip (less the AAC encoder's priming).
+    auto soundAfterPictures = [](const std::string& path) {
+      const std::vector<TPacketInfo> pictures = ReadPackets(path, Video), sound = ReadPackets(path, Audio);
+      double firstPicture = 1e9;
+      for (const TPacketInfo& packet : pictures) firstPicture = std::min(firstPicture, packet.Pts);
+      return sound.empty() ? -1e9 : sound.front().Pts - firstPicture;
+    };
+    EXPECT_GT(soundAfterPictures(source), 0.15);
+    EXPECT_NEAR(soundAfterPictures(target), soundAfterPictures(source), 0.001);
+  }
+}
 
 TEST_F(TranscodeTest, RecordingTimeEndsTheCopyAtThatTime) {
   const std::string target = Scratch("half.mkv");
