@@ -2,7 +2,6 @@
 // engine job at a time on one worker thread. The engine's events are handed to this thread; a 100 ms
 // timer starts the next row once the engine has been idle for two ticks.
 #include <QCoreApplication>
-#include <QHeaderView>
 #include <stdexcept>
 #include <QDir>
 #include <QFileInfo>

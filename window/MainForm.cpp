@@ -421,12 +421,14 @@ void TForm1::closeEvent(QCloseEvent* event) {
   // An intake ends after the file it is probing.
   if (FAddingFiles) FEndIntake = true;
   if (RunActive()) {
-    // As the stop button: the running job's output is finished (as an aborted one), or the run goes on.
-    if (!ConfirmStop()) {
-      FEndIntake = false;
+    // As the stop button, also between two rows: the running job's output is finished (as an
+    // aborted one), or the run goes on.
+    const bool stop = FConverting ? ConfirmStop() : FDialogs.AskYesNo(this, "Stop all conversions?", "Confirmation");
+    if (!stop) {
       event->ignore();
       return;
     }
+    FStopConfirmed = true;
     StopRun();
   }
   DetachEngineEvents();
