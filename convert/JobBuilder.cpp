@@ -22,8 +22,9 @@ TPictureShapeChoice PictureShapeOfRow(const TWindowModel& model, const TFileRow&
   choice.InputAspect = row.DisplayAspect > 0.0 ? row.DisplayAspect : StrToFloat(AspectFromVideoSize(row.VideoSize));
   if (!ParseFrameSize(row.VideoSize, choice.InputWidth, choice.InputHeight)) choice.InputWidth = choice.InputHeight = 0;
   choice.AspectPosition = model.ComboAspectRatio.ItemIndex;
-  choice.LetterBox = model.ComboLetterBox.Text() == "LetterBox";
   choice.DisplayAspects = ProfileDisplayAspects(model);
+  choice.SquarePixels = ProfileSquarePixels(model);
+  choice.LetterBox = model.ComboLetterBox.Text() == "LetterBox" || FixedShapeDistorts(choice);
   return choice;
 }
 

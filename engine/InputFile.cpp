@@ -10,6 +10,7 @@
 #include "FrameRates.h"
 #include "InputLength.h"
 #include "OpenErrors.h"
+#include "ShownAspect.h"
 #include "TextConversions.h"
 
 namespace {
@@ -196,8 +197,7 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& fileName) {
                            AV_OPT_FLAG_VIDEO_PARAM | AV_OPT_FLAG_DECODING_PARAM);
         FFrameHeight = codec->height;
         FFrameWidth = codec->width;
-        AVRational aspect = parameters->sample_aspect_ratio;
-        if (aspect.num == 0) aspect = stream->sample_aspect_ratio;
+        const AVRational aspect = ShownSampleAspect(stream);
         FFrameAspectRatio = 0.0f;
         if (codec->height > 0) {
           if (aspect.num > 0 && aspect.den > 0)
