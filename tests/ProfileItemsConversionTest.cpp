@@ -99,6 +99,12 @@ bool Listed(const int* rates, int rate) {
   return !rates;
 }
 
+bool ListedChannels(const AVChannelLayout* layouts, int channels) {
+  for (; layouts && layouts->nb_channels; ++layouts)
+    if (layouts->nb_channels == channels) return true;
+  return !layouts;
+}
+
 double RateOfText(const std::string& text) {
   const size_t slash = text.find('/');
   if (slash == std::string::npos) return StrToFloat(text);
@@ -164,6 +170,7 @@ TEST_P(ProfileItemsConversionTest, EveryItemConverts) {
                                std::to_string(audio.SampleRate) + " Hz"}))
           << record.AudioSampleRate << " Hz became " << audio.SampleRate << " Hz unlogged:\n" << Joined(log);
     }
+    EXPECT_TRUE(ListedChannels(audioEncoder->ch_layouts, audio.Channels)) << audio.Channels;
     const int channels = record.AudioChannels > 0 ? record.AudioChannels : ClipChannels;
     if (audio.Channels != channels) {
       EXPECT_TRUE(Logged(log, {"cannot write " + ChannelsText(channels) + " sound: " + ChannelsText(audio.Channels)}))
