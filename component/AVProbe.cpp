@@ -7,6 +7,7 @@
 
 #include "FFmpeg.h"
 #include "Format.h"
+#include "InputLength.h"
 #include "MediaLibraries.h"
 #include "OpenErrors.h"
 #include "ShownAspect.h"
@@ -125,7 +126,8 @@ void TAVProbe::GetFileInfo(TAVFileInfo& info) const {
   }
   const AVDictionary* metadata = FInput->metadata;
   info.StartTime = FInput->start_time;
-  info.Duration = FInput->duration;
+  // The length a conversion runs, which a container length no stream supports would overstate.
+  info.Duration = ConvertedLength(FInput, DefaultDtsDeltaThreshold);
   info.BitRate = ClampToInt32(FInput->bit_rate);
   // The container's creation time, where it keeps one.
   info.Timestamp = 0;

@@ -28,9 +28,17 @@ TPictureShapeChoice PictureShapeOfRow(const TWindowModel& model, const TFileRow&
   return choice;
 }
 
+void TJobBuilder::StartRun(const std::vector<std::string>& inputs) {
+  FRunInputs.clear();
+  for (const std::string& input : inputs) FRunInputs.push_back(InputPathOfCaption(input));
+  FRunOutputs.clear();
+}
+
+void TJobBuilder::AddRunInput(const std::string& input) { FRunInputs.push_back(InputPathOfCaption(input)); }
+
 TBuildOutcome TJobBuilder::BuildJob(const TFileRow& row, int& jobIndex, std::string& outputPath) {
   const std::string inputPath = InputPathOfCaption(row.Caption);
-  outputPath = BuildOutputName(FModel, inputPath, RunInputs);
+  outputPath = BuildOutputName(FModel, inputPath, FRunInputs, FRunOutputs);
   TInputOptions inputOptions;
   inputOptions.Initialise();
   inputOptions.FileName = inputPath;
@@ -51,5 +59,6 @@ TBuildOutcome TJobBuilder::BuildJob(const TFileRow& row, int& jobIndex, std::str
     FComponent.RemoveJob(jobIndex);
     return TBuildOutcome::OutputRefused;
   }
+  FRunOutputs.push_back(outputPath);
   return TBuildOutcome::Built;
 }

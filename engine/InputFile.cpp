@@ -8,6 +8,7 @@
 #include "FFmpeg.h"
 #include "Format.h"
 #include "FrameRates.h"
+#include "InputLength.h"
 #include "OpenErrors.h"
 #include "ShownAspect.h"
 #include "TextConversions.h"
@@ -241,8 +242,10 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& fileName) {
     FStartTime = 0;
   }
 
-  if (context->duration != AV_NOPTS_VALUE && context->duration / 1000 > FTotalDuration)
-    FTotalDuration = static_cast<int>(std::min<int64_t>(context->duration / 1000, INT32_MAX));
+  // The length the run converts: late streams moved to the start, as the transcode does.
+  const int64_t length = FCopyTimestamps ? context->duration : ConvertedLength(context, FDtsDeltaThreshold);
+  if (length != AV_NOPTS_VALUE && length / 1000 > FTotalDuration)
+    FTotalDuration = static_cast<int>(std::min<int64_t>(length / 1000, INT32_MAX));
 
   const int index = FInputFileCount;
   FInputFiles[index] = context;

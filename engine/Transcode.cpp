@@ -13,6 +13,7 @@
 #include "EncoderLimits.h"
 #include "FFmpeg.h"
 #include "Format.h"
+#include "InputLength.h"
 
 namespace {
 
@@ -79,10 +80,7 @@ std::string Trimmed(const char* text) {
 }  // namespace
 
 int64_t TCustomFFmpeg::StreamStartOffset(const AVFormatContext* input, const AVStream* stream) const {
-  if (FCopyTimestamps || input->start_time == AV_NOPTS_VALUE || stream->start_time == AV_NOPTS_VALUE) return 0;
-  const int64_t late = av::av_rescale_q(stream->start_time, stream->time_base, AVRational{1, AV_TIME_BASE}) -
-                       input->start_time;
-  return late > FDtsDeltaThreshold * 1e6 ? -late : 0;
+  return FCopyTimestamps ? 0 : LateStreamShift(input, stream, FDtsDeltaThreshold);
 }
 
 AVMediaType OutputType(const TOutputStreamState& ost) {

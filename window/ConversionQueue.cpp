@@ -2,6 +2,8 @@
 // engine job at a time on one worker thread. The engine's events are handed to this thread; a 100 ms
 // timer starts the next row once the engine has been idle for two ticks.
 #include <QCoreApplication>
+#include <QHeaderView>
+#include <stdexcept>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -66,7 +68,8 @@ void TForm1::DetachEngineEvents() {
 }
 
 void TForm1::VorlanProgress(int AFrameNumber, int ACurrentDuration, int64_t ACurrentSize, int ATotalOutputDuration) {
-  QTreeWidgetItem* row = Row(FCurrentRow);
+  // The job's own row, wherever it is now; none when it was removed.
+  QTreeWidgetItem* row = FJobRow;
   if (!row) return;
   ListView1->scrollToItem(row);
   const int percentage = ProgressPercentage(ACurrentDuration, ATotalOutputDuration);
@@ -74,6 +77,7 @@ void TForm1::VorlanProgress(int AFrameNumber, int ACurrentDuration, int64_t ACur
   if (percentage >= 0) row->setText(ColumnProgress, QString::number(percentage) + "%");
   StatusPanels[1]->setText("File Size : " + QString::number(ACurrentSize) + " Bytes");
   row->setText(ColumnFrames, AFrameNumber == -1 ? QString(" ") : QString::number(AFrameNumber));
+  if (!RunActive()) return;  // a stopped job that is ending: the bars belong to no run
   if (percentage >= 0) ProgressBar1->setValue(percentage);
   UpdateTimeLeft(ACurrentDuration, ATotalOutputDuration);
 }
@@ -81,18 +85,19 @@ void TForm1::VorlanProgress(int AFrameNumber, int ACurrentDuration, int64_t ACur
 void TForm1::VorlanTerminate(int AIndex, bool AException, const QString& AMessage) {
   FConverting = false;
   if (AIndex >= 0) {
-    if (QTreeWidgetItem* row = Row(FCurrentRow))
-      SetRowState(row, AException ? "Fail" : FStopConfirmed ? "Abort" : "Done", AException ? AMessage : QString());
+    if (FJobRow) EndRow(FJobRow, AException ? "Fail" : FStopConfirmed ? "Abort" : "Done", AException ? AMessage : QString());
     FEstimate.FileEnded(!AException);
   }
   if (FQueueFinished && AIndex < 0) {
-    FVorlan.ClearJobs();
+    FVorlan.ClearJobs(TThreadWait::None);
     ProgressBar1->setValue(0);
     FConverting = false;
   }
 }
 
 // ---- Starting, continuing and stopping a run ----------------------------------------------------------
+
+bool TForm1::RunActive() const { return FConverting || TimerConvertAgain->isActive(); }
 
 void TForm1::ButtonConvertClick() {
   if (FAddingFiles) return;
@@ -118,18 +123,30 @@ void TForm1::ButtonConvertClick() {
   TimerConvertAgain->start();
   FStopConfirmed = false;
   DisableControls();
-  FVorlan.ClearJobs();
+  FVorlan.ClearJobs(TThreadWait::None);
   FCurrentRow = -1;
-  // The rows cannot change during a run: their inputs are the ones no output may be named as.
-  FBuilder.RunInputs.clear();
-  for (const QString& file : ListedFiles()) FBuilder.RunInputs.push_back(InputPathOfCaption(file.toStdString()));
+  FJobRow = nullptr;
+  FQueueFinished = false;
+  FStartedRows = 0;
+  FTally = {};
+  // Every listed file is an input of the run: no output is named as one of them.
+  std::vector<std::string> inputs;
+  for (const QString& file : ListedFiles()) inputs.push_back(file.toStdString());
+  FBuilder.StartRun(inputs);
   FEstimate.StartRun(TRunEstimate::TClock::now());
+  if (FVorlan.JobsEnding()) {
+    // A stopped job still finishes its output: the timer starts the first row once it has ended.
+    FConverting = false;
+    FIdleTicks = 0;
+    return;
+  }
   StartNextConversion();
 }
 
 void TForm1::StartNextConversion() {
-  FVorlan.ClearJobs();
+  FVorlan.ClearJobs(TThreadWait::None);
   ++FJobGeneration;  // events of the jobs just cleared are not this row's
+  FJobRow = nullptr;
   ProgressBar1->setValue(0);
   FIsLastRow = false;
   FQueueFinished = false;
@@ -143,6 +160,14 @@ void TForm1::StartNextConversion() {
     FConverting = false;  // nothing to convert: the engine gets no job
   } else {
     QTreeWidgetItem* row = Row(FCurrentRow);
+    FJobRow = row;
+    int checkedAhead = 0;
+    for (int index = FCurrentRow; index < count; ++index) checkedAhead += RowChecked(index) ? 1 : 0;
+    ++FStartedRows;
+    ShowStatus(QString("Converting %1 of %2: %3")
+                   .arg(FStartedRows)
+                   .arg(FStartedRows - 1 + checkedAhead)
+                   .arg(QFileInfo(row->text(ColumnFileName)).fileName()));
     ReadControls();
     const TFileRow fileRow{row->text(ColumnFileName).toStdString(), row->text(ColumnVideoSize).toStdString(),
                            row->data(ColumnVideoSize, Qt::UserRole).toDouble()};
@@ -155,15 +180,16 @@ void TForm1::StartNextConversion() {
       FDialogs.Inform(this, "Fail to add file to list!", Information);
     }
     if (outcome != TBuildOutcome::Built) {
-      SetRowState(row, "Fail", QString::fromStdString(FVorlan.LastErrorText()));
+      EndRow(row, "Fail", QString::fromStdString(FVorlan.LastErrorText()));
       if (FIsLastRow) {
         TimerConvertAgain->stop();
-        FDialogs.Inform(this, "All Conversions Completed", Information);
+        ShowRunEnd();
         FVorlan.StopAll();
         ProgressBar1->setValue(0);
         EnableControls();
         FConverting = false;
         FQueueFinished = true;
+        TakeWaitingFiles();
       } else {
         FIdleTicks = 0;
         FConverting = false;
@@ -174,9 +200,15 @@ void TForm1::StartNextConversion() {
 
   try {
     FVorlan.StartConversion(1);
-  } catch (const std::exception&) {
+    // A row whose job vanished before it could start would leave the run waiting for an end that
+    // never comes.
+    if (FJobRow && FVorlan.JobCount() == 0) throw std::runtime_error(FVorlan.LastErrorText());
+  } catch (const std::exception& error) {
+    // The job cannot start: its row fails and the run goes on with the next one.
     FVorlan.StopAll();
-    EnableControls();
+    if (FJobRow) EndRow(FJobRow, "Fail", QString::fromUtf8(error.what()));
+    FIdleTicks = 0;
+    FConverting = false;
   }
   if (FIsLastRow) FQueueFinished = true;
 }
@@ -185,34 +217,62 @@ void TForm1::TimerConvertAgainTimer() {
   if (FConverting) return;
   if (FQueueFinished) {
     TimerConvertAgain->stop();
-    FVorlan.ClearJobs();
-    FDialogs.Inform(this, "All Conversions Completed", Information);
+    FVorlan.ClearJobs(TThreadWait::None);
+    ShowRunEnd();
     ProgressBar1->setValue(0);
     EnableControls();
     FConverting = false;
+    TakeWaitingFiles();
     return;
   }
+  // The next row's output may be the one a stopped job still writes.
+  if (FVorlan.JobsEnding()) return;
   if (++FIdleTicks < 2) return;
   FIdleTicks = 0;
   FConverting = true;
   StartNextConversion();
 }
 
-void TForm1::ButtonStopConvertClick() {
-  if (FConverting) {
-    FVorlan.PauseAll();
-    if (!FDialogs.AskYesNo(this, "Stop all conversions?", "Confirmation")) {
-      FVorlan.ResumeAll();
-      return;
-    }
-    FStopConfirmed = true;
+void TForm1::ShowRunEnd() {
+  ShowIdleStatus();
+  if (FStartedRows == 0) {
+    FDialogs.Inform(this, "No file is checked.", Information);
+  } else if (FTally.AllDone()) {
+    FDialogs.Inform(this, "All Conversions Completed", Information);
+  } else {
+    FDialogs.Warn(this, "All Conversions Completed\n" + QString::fromStdString(FTally.Text()), Information);
   }
+}
+
+bool TForm1::ConfirmStop() {
+  if (!FConverting) return true;
+  FVorlan.PauseAll();
+  if (!FDialogs.AskYesNo(this, "Stop all conversions?", "Confirmation")) {
+    FVorlan.ResumeAll();
+    return false;
+  }
+  FStopConfirmed = true;
+  return true;
+}
+
+void TForm1::StopRun() {
   FQueueFinished = true;
   TimerConvertAgain->stop();
   FVorlan.StopAll();
   ProgressBar1->setValue(0);
   EnableControls();
   FConverting = false;
+}
+
+void TForm1::ButtonStopConvertClick() {
+  if (!ConfirmStop()) return;
+  StopRun();
+  TakeWaitingFiles();
+}
+
+void TForm1::EndRow(QTreeWidgetItem* row, const QString& state, const QString& reason) {
+  SetRowState(row, state, reason);
+  FTally.Count(state.toStdString());
 }
 
 void TForm1::UpdateTimeLeft(int64_t currentMs, int64_t totalMs) {
@@ -237,8 +297,17 @@ void TForm1::DisableControls() { SetControlsEnabled(false); }
 void TForm1::EnableControls() {
   SetControlsEnabled(true);
   FEstimate.Stop();
+  ShowIdleStatus();
+  FitColumns();
+}
+
+void TForm1::ShowIdleStatus() {
+  ShowStatus("Ready");
+  StatusPanels[1]->clear();
   StatusPanels[2]->clear();
 }
+
+void TForm1::ShowStatus(const QString& text) { StatusPanels[0]->setText(text); }
 
 void TForm1::SetControlsEnabled(bool enabled) {
   for (QWidget* control : std::initializer_list<QWidget*>{
@@ -258,13 +327,21 @@ void TForm1::SetControlsEnabled(bool enabled) {
 
 void TForm1::DeleteSelectedItem1Click() {
   if (FAddingFiles) return;
-  qDeleteAll(ListView1->selectedItems());
+  const QList<QTreeWidgetItem*> rows = ListView1->selectedItems();
+  ForgetRows(rows);
+  qDeleteAll(rows);
 }
 
 void TForm1::ClearAllItems1Click() {
   if (FAddingFiles || FConverting) return;
-  FVorlan.ClearJobs();
+  FVorlan.ClearJobs(TThreadWait::None);
+  FJobRow = nullptr;
   ListView1->clear();
+  ShowIdleStatus();
+}
+
+void TForm1::ForgetRows(const QList<QTreeWidgetItem*>& rows) {
+  if (rows.contains(FJobRow)) FJobRow = nullptr;
 }
 
 void TForm1::CheckAllItems1Click() {
@@ -300,8 +377,21 @@ void TForm1::SetRowState(QTreeWidgetItem* row, const QString& text, const QStrin
 
 void TForm1::ClearProgressColumns() {
   for (int index = 0; index < RowCount(); ++index) {
-    SetRowState(Row(index), QString(), QString());
-    Row(index)->setText(ColumnFrames, QString());
+    QTreeWidgetItem* row = Row(index);
+    // An "Error" of the intake belongs to the file, not to a run: it stays.
+    const QVariant intakeError = row->data(ColumnProgress, Qt::UserRole);
+    if (intakeError.isValid())
+      SetRowState(row, "Error", intakeError.toString());
+    else
+      SetRowState(row, QString(), QString());
+    row->setText(ColumnFrames, QString());
+  }
+}
+
+void TForm1::FitColumns() {
+  for (int column = ColumnVideoSize; column < ColumnHidden; ++column) {
+    ListView1->resizeColumnToContents(column);
+    ListView1->setColumnWidth(column, std::max(DesignColumnWidths[column], ListView1->columnWidth(column)));
   }
 }
 

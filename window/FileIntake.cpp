@@ -9,34 +9,61 @@
 #include <QTreeWidget>
 #include <QUrl>
 #include <memory>
+#include <utility>
 
 #include "FileRowTexts.h"
 #include "MainForm.h"
 #include "UserDialogs.h"
 
 void TForm1::ButtonAddFileClick() {
+  if (RunActive() || FAddingFiles) return;
   RunIntake([this] { return FDialogs.ChooseFiles(this); });
 }
 
 void TForm1::AddFiles(const QStringList& files) {
+  if (RunActive() || FAddingFiles) {
+    // Nothing of the running list changes: the files wait, and no output of the run takes their names.
+    FWaitingFiles += files;
+    for (const QString& file : files) FBuilder.AddRunInput(file.toStdString());
+    return;
+  }
   RunIntake([&files] { return files; });
 }
 
-void TForm1::RunIntake(const std::function<QStringList()>& chooseFiles) {
-  if (FConverting || FAddingFiles) return;
-  FVorlan.ClearJobs();
-  ClearProgressColumns();
+void TForm1::TakeWaitingFiles() {
+  if (FWaitingFiles.isEmpty()) return;
+  // After the handler that ended the run has returned.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        if (RunActive() || FAddingFiles || FWaitingFiles.isEmpty()) return;
+        // The run's results stay in view beside the new rows.
+        const QStringList files = std::exchange(FWaitingFiles, {});
+        RunIntake([&files] { return files; }, TRowStates::Keep);
+      },
+      Qt::QueuedConnection);
+}
+
+void TForm1::RunIntake(const std::function<QStringList()>& chooseFiles, TRowStates states) {
+  FVorlan.ClearJobs(TThreadWait::None);
+  FJobRow = nullptr;
+  if (states == TRowStates::Clear) ClearProgressColumns();
   FAddingFiles = true;
+  FEndIntake = false;
   try {
     AddFileRows(chooseFiles());
+    // Files given while this intake ran (dropped, or from the command line) follow.
+    while (!FWaitingFiles.isEmpty() && !FEndIntake) AddFileRows(std::exchange(FWaitingFiles, {}));
   } catch (...) {
     // The rows added so far stay.
   }
+  FitColumns();
   FAddingFiles = false;
 }
 
 void TForm1::AddFileRows(const QStringList& files) {
   for (const QString& file : files) {
+    if (FEndIntake) return;
     AddFileRow(file);
     ListView1->scrollToItem(Row(RowCount() - 1));
     QCoreApplication::processEvents();
@@ -51,10 +78,21 @@ void TForm1::AddFileRow(const QString& path) {
   row->setToolTip(ColumnFileName, path);
   for (int column = ColumnVideoSize; column < ColumnCount; ++column) row->setTextAlignment(column, Qt::AlignCenter);
 
+  // An "Error" belongs to the file: it stays, with its reason, until the row goes.
+  auto markError = [this, &row](const QString& reason) {
+    SetRowState(row.get(), "Error", reason);
+    row->setData(ColumnProgress, Qt::UserRole, reason);
+    row->setData(ColumnFileName, Qt::UserRole, DurationOfUnreadableFile);
+  };
   TAVProbe& probe = FVorlan.Probe();
   if (!probe.LoadFile(path.toStdString())) {
-    SetRowState(row.get(), "Error", QString::fromStdString(probe.LastErrorText()));
-    row->setData(ColumnFileName, Qt::UserRole, DurationOfUnreadableFile);
+    markError(QString::fromStdString(probe.LastErrorText()));
+    ListView1->addTopLevelItem(row.release());
+    return;
+  }
+  if (probe.VideoStreamCount() == 0 && probe.AudioStreamCount() == 0) {
+    probe.CloseFile();
+    markError(path + ": the file has neither a video nor an audio stream");
     ListView1->addTopLevelItem(row.release());
     return;
   }
@@ -84,7 +122,8 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {
       auto* drag = static_cast<QDragMoveEvent*>(event);
-      const bool takes = !FConverting && !FAddingFiles && !localFiles(drag->mimeData()).isEmpty();
+      // Taken also during a run or an intake: the files wait for its end.
+      const bool takes = !localFiles(drag->mimeData()).isEmpty();
       if (takes) drag->acceptProposedAction();
       else drag->ignore();
       return true;

@@ -12,6 +12,7 @@
 #include "FFmpegComponent.h"
 #include "JobBuilder.h"
 #include "RunEstimate.h"
+#include "RunTally.h"
 #include "WindowModel.h"
 
 class QAction;
@@ -42,6 +43,8 @@ enum TListColumn {
   ColumnHidden,  // the seventh sub-item, never shown
   ColumnCount
 };
+// The designed widths of the shown columns; a column is wider where its texts need it.
+constexpr int DesignColumnWidths[] = {300, 90, 90, 60, 65, 57, 60};
 
 // What a row keeps of its file's length, in milliseconds, beside the texts (for the time left).
 constexpr qint64 DurationOfUnreadableFile = -1;  // the probe could not open it
@@ -59,7 +62,8 @@ class TForm1 : public QMainWindow {
   // The additional-options dialog, whose check box and spin box the window reads.
   void SetOptionsForm(TForm4* form);
 
-  // Adds files through the same intake as the open dialog (command line, drops).
+  // Adds files through the same intake as the open dialog (command line, drops). Files that arrive
+  // during a run or an intake wait for its end; no output of the running list is named as one of them.
   void AddFiles(const QStringList& files);
 
   // The controls the settings store reads and restores. Selecting from here raises no change event; a
@@ -100,6 +104,8 @@ class TForm1 : public QMainWindow {
   bool AddingFiles() const { return FAddingFiles; }
   bool QueueFinished() const { return FQueueFinished; }
   int CurrentRow() const { return FCurrentRow; }
+  // A run is on: a row is being converted, or the timer waits to start the next one.
+  bool RunActive() const;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -123,6 +129,14 @@ class TForm1 : public QMainWindow {
   void StartNextConversion();
   void VorlanProgress(int AFrameNumber, int ACurrentDuration, int64_t ACurrentSize, int ATotalOutputDuration);
   void VorlanTerminate(int AIndex, bool AException, const QString& AMessage);
+  // Asks "Stop all conversions?" while a job converts (pausing it meanwhile); true to stop.
+  bool ConfirmStop();
+  // Ends the run after a stop: no further row, the controls back.
+  void StopRun();
+  // The run is over: the message that says how it ended.
+  void ShowRunEnd();
+  // A row of this run ended: its state and the reason of a failure, counted for the run's end.
+  void EndRow(QTreeWidgetItem* row, const QString& state, const QString& reason);
   void DisableControls();
   void EnableControls();
   void SetControlsEnabled(bool enabled);
@@ -135,11 +149,22 @@ class TForm1 : public QMainWindow {
   void SetRowState(QTreeWidgetItem* row, const QString& text, const QString& reason);
   void ClearProgressColumns();
   QStringList ListedFiles() const;
+  // Rows are about to be deleted: an ending job's events no longer have a row.
+  void ForgetRows(const QList<QTreeWidgetItem*>& rows);
+  // The columns after the file name as wide as their longest text, at least as designed.
+  void FitColumns();
+  void ShowStatus(const QString& text);
+  // "Ready", without an output size or a time left.
+  void ShowIdleStatus();
 
   // File intake.
-  void RunIntake(const std::function<QStringList()>& chooseFiles);
+  // What an intake does with the "Progress" and "Frames" columns of the rows already listed.
+  enum class TRowStates { Clear, Keep };
+  void RunIntake(const std::function<QStringList()>& chooseFiles, TRowStates states = TRowStates::Clear);
   void AddFileRows(const QStringList& files);
   void AddFileRow(const QString& path);
+  // Files that arrived during a run are listed once it is over.
+  void TakeWaitingFiles();
 
   TUserDialogs& FDialogs;
   TForm4* FOptions = nullptr;
@@ -158,6 +183,11 @@ class TForm1 : public QMainWindow {
   bool FQueueFinished = false;
   int FIdleTicks = 0;
   bool FAddingFiles = false;
+  bool FEndIntake = false;      // the window closes: the intake stops after the current file
+  QStringList FWaitingFiles;    // arrived during a run or an intake
+  QTreeWidgetItem* FJobRow = nullptr;  // the row of the running or ending job; null once removed
+  int FStartedRows = 0;         // rows this run has started
+  TRunTally FTally;             // how this run's rows ended
   bool FShown = false;
   // Counts the jobs the queue started; an event of an earlier job that arrives late is dropped.
   std::atomic<int> FJobGeneration{0};
