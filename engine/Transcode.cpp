@@ -63,8 +63,8 @@ std::string CodecOfStream(const AVCodecParameters* parameters) {
 std::string WithReasons(const std::string& message, const std::string& reason, const std::string& libraryWords) {
   std::string text = message;
   if (!reason.empty()) text += ": " + reason;
-  if (!libraryWords.empty()) text += (reason.empty() ? ": the library says: " : " (the library says: ") + libraryWords +
-                                     (reason.empty() ? "" : ")");
+  if (!libraryWords.empty())
+    text += reason.empty() ? ": the library says: " + libraryWords : " (the library says: " + libraryWords + ")";
   return text;
 }
 
