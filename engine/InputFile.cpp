@@ -211,6 +211,7 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& fileName) {
         FFramePixFmt = codec->pix_fmt;
         const AVRational rate = EstimateFrameRate(context, stream);
         FFrameRate = TRational{rate.num, rate.den};
+        FFrameRateVaries = FrameRateVaries(stream);
         if (FVideoDisabled)
           stream->discard = AVDISCARD_ALL;
         else if (FVideoDiscard != 0)
