@@ -41,9 +41,16 @@ void TForm1::ConnectEngineEvents() {
         Qt::QueuedConnection);
   };
   FVorlan.OnLog = [this](int AIndex, TLogLevel ALogLevel, const std::string& AMsg) {
+    const int generation = FJobGeneration;
     const QString text = QString::fromStdString(AMsg);
     QMetaObject::invokeMethod(
-        this, [=, this] { FLogForm->AddLine(AIndex, ALogLevel, text); }, Qt::QueuedConnection);
+        this,
+        [=, this] {
+          // A job's line names the file of the row that job was built for.
+          const QString source = AIndex >= 0 ? FJobFiles.value(generation, QString("job %1").arg(AIndex)) : QString();
+          FLogForm->AddLine(source, ALogLevel, text);
+        },
+        Qt::QueuedConnection);
   };
   FVorlan.OnTerminate = [this](int AIndex, bool, bool AException, const std::string& AMessage) {
     const int generation = FJobGeneration;
@@ -82,8 +89,13 @@ void TForm1::VorlanTerminate(int AIndex, bool AException, const QString& AMessag
   FConverting = false;
   if (AIndex >= 0) {
     if (QTreeWidgetItem* row = Row(FCurrentRow))
-      SetRowState(row, AException ? "Fail" : FStopConfirmed ? "Abort" : "Done", AException ? AMessage : QString());
+      SetRowState(row, AException ? "Fail" : FStopConfirmed || FSkipRequested ? "Abort" : "Done",
+                  AException ? AMessage : QString());
     FEstimate.FileEnded(!AException);
+    if (AException)
+      ++FRunFailed;
+    else if (!FStopConfirmed && !FSkipRequested)
+      ++FRunDone;
   }
   if (FQueueFinished && AIndex < 0) {
     FVorlan.ClearJobs();
@@ -124,6 +136,7 @@ void TForm1::ButtonConvertClick() {
   FBuilder.RunInputs.clear();
   for (const QString& file : ListedFiles()) FBuilder.RunInputs.push_back(InputPathOfCaption(file.toStdString()));
   FEstimate.StartRun(TRunEstimate::TClock::now());
+  FRunDone = FRunFailed = 0;
   StartNextConversion();
 }
 
@@ -133,6 +146,7 @@ void TForm1::StartNextConversion() {
   ProgressBar1->setValue(0);
   FIsLastRow = false;
   FQueueFinished = false;
+  FSkipRequested = false;
 
   const int count = RowCount();
   ++FCurrentRow;
@@ -143,6 +157,7 @@ void TForm1::StartNextConversion() {
     FConverting = false;  // nothing to convert: the engine gets no job
   } else {
     QTreeWidgetItem* row = Row(FCurrentRow);
+    FJobFiles.insert(FJobGeneration, QFileInfo(row->text(ColumnFileName)).fileName());
     ReadControls();
     const TFileRow fileRow{row->text(ColumnFileName).toStdString(), row->text(ColumnVideoSize).toStdString(),
                            row->data(ColumnVideoSize, Qt::UserRole).toDouble()};
@@ -154,10 +169,13 @@ void TForm1::StartNextConversion() {
     } catch (const std::exception&) {
       FDialogs.Inform(this, "Fail to add file to list!", Information);
     }
+    row->setData(ColumnOutput, Qt::UserRole, QString::fromStdString(outputPath));
     if (outcome != TBuildOutcome::Built) {
       SetRowState(row, "Fail", QString::fromStdString(FVorlan.LastErrorText()));
+      ++FRunFailed;
       if (FIsLastRow) {
         TimerConvertAgain->stop();
+        NotifyRunEnd();
         FDialogs.Inform(this, "All Conversions Completed", Information);
         FVorlan.StopAll();
         ProgressBar1->setValue(0);
@@ -186,6 +204,7 @@ void TForm1::TimerConvertAgainTimer() {
   if (FQueueFinished) {
     TimerConvertAgain->stop();
     FVorlan.ClearJobs();
+    NotifyRunEnd();
     FDialogs.Inform(this, "All Conversions Completed", Information);
     ProgressBar1->setValue(0);
     EnableControls();
@@ -215,6 +234,13 @@ void TForm1::ButtonStopConvertClick() {
   FConverting = false;
 }
 
+// A run that ends while the user is elsewhere is told by a desktop notification.
+void TForm1::NotifyRunEnd() {
+  if (isActiveWindow()) return;
+  TDesktopSession::Notify("All Conversions Completed",
+                          QString("%1 %2 done, %3 failed").arg(FRunDone).arg(FRunDone == 1 ? "file" : "files").arg(FRunFailed));
+}
+
 void TForm1::UpdateTimeLeft(int64_t currentMs, int64_t totalMs) {
   std::optional<int64_t> queuedMs = 0;
   for (int index = FCurrentRow + 1; index < RowCount() && queuedMs; ++index) {
@@ -232,10 +258,15 @@ void TForm1::UpdateTimeLeft(int64_t currentMs, int64_t totalMs) {
 
 // ---- Controls during a run ---------------------------------------------------------------------------
 
-void TForm1::DisableControls() { SetControlsEnabled(false); }
+// The system stays awake while a run is going.
+void TForm1::DisableControls() {
+  SetControlsEnabled(false);
+  FDesktop.KeepAwake("Converting video files");
+}
 
 void TForm1::EnableControls() {
   SetControlsEnabled(true);
+  FDesktop.AllowSleep();
   FEstimate.Stop();
   StatusPanels[2]->clear();
 }
@@ -247,10 +278,12 @@ void TForm1::SetControlsEnabled(bool enabled) {
            ComboSamplingRate, ComboAudioCodec, TrackBar1, ComboAspectRatio, ComboLetterBox})
     control->setEnabled(enabled);
   FPopupEnabled = enabled;
+  ListView1->setDragEnabled(enabled);
   for (QMenu* menu : FMainMenus) {
     menu->menuAction()->setEnabled(enabled);
-    // The entries' shortcuts follow their greyed menu.
-    for (QAction* action : menu->actions()) action->setEnabled(enabled);
+    // The entries' shortcuts follow their greyed menu; the activity log's stays, to watch the run.
+    for (QAction* action : menu->actions())
+      if (action->objectName() != "ActivityLog1") action->setEnabled(enabled);
   }
 }
 
@@ -293,9 +326,11 @@ bool TForm1::RowChecked(int index) const {
   return row && row->checkState(ColumnFileName) == Qt::Checked;
 }
 
+// A failure's reason is the cell's tool tip and a line of the activity log.
 void TForm1::SetRowState(QTreeWidgetItem* row, const QString& text, const QString& reason) {
   row->setText(ColumnProgress, text);
   row->setToolTip(ColumnProgress, reason);
+  if (!reason.isEmpty()) FLogForm->AddLine(QFileInfo(row->text(ColumnFileName)).fileName(), llError, text + ": " + reason);
 }
 
 void TForm1::ClearProgressColumns() {

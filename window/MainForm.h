@@ -5,10 +5,12 @@
 // worker threads and are handed to the window's thread in order, with queued calls.
 #pragma once
 
+#include <QHash>
 #include <QMainWindow>
 #include <atomic>
 #include <functional>
 
+#include "DesktopSession.h"
 #include "FFmpegComponent.h"
 #include "JobBuilder.h"
 #include "RunEstimate.h"
@@ -25,9 +27,11 @@ class QSlider;
 class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
+class QPoint;
 class QDialog;
 class TForm4;
 class TLogForm;
+class THelpWindow;
 class TUserDialogs;
 
 // The list's columns; a row's sub-items are the columns after the caption.
@@ -47,6 +51,9 @@ enum TListColumn {
 constexpr qint64 DurationOfUnreadableFile = -1;  // the probe could not open it
 constexpr qint64 DurationUnknown = -2;           // the container gives no length
 
+// How long the status bar says that files already listed were skipped.
+constexpr int SkippedMessageMilliseconds = 10000;
+
 class TForm1 : public QMainWindow {
   Q_OBJECT
  public:
@@ -59,7 +66,8 @@ class TForm1 : public QMainWindow {
   // The additional-options dialog, whose check box and spin box the window reads.
   void SetOptionsForm(TForm4* form);
 
-  // Adds files through the same intake as the open dialog (command line, drops).
+  // Adds files through the same intake as the open dialog (command line, drops, a second start);
+  // folders bring the media files inside them.
   void AddFiles(const QStringList& files);
 
   // The controls the settings store reads and restores. Selecting from here raises no change event; a
@@ -87,13 +95,21 @@ class TForm1 : public QMainWindow {
   void ComboOutputFormatDropDown();
   void TimerConvertAgainTimer();
   void Exit1Click();
+  void SkipThisFile1Click();
   void OpenHelpFile1Click();
   void VisitOurWebsite1Click();
   void About1Click();
 
+  // The window's size, position and column widths in the settings file; restoring tells whether a
+  // size and position were there.
+  void SaveWindowLayout() const;
+  bool RestoreWindowLayout();
+  bool LayoutRestored() const { return FLayoutRestored; }
+
   // The about box and the activity log.
   void SetAboutForm(QDialog* form) { FAbout = form; }
   TLogForm& LogForm() { return *FLogForm; }
+  THelpWindow& HelpWindow() { return *FHelpWindow; }
 
   // The queue's state (read by tests).
   bool Converting() const { return FConverting; }
@@ -112,6 +128,9 @@ class TForm1 : public QMainWindow {
   void ConnectEngineEvents();
   void DetachEngineEvents();
   void FitWindowToContents();
+  void SetTabOrder();
+  void StretchFileNameColumn();
+  void ShowOutputFormatList();
 
   // Model and controls.
   void ShowModelLists();
@@ -127,6 +146,7 @@ class TForm1 : public QMainWindow {
   void EnableControls();
   void SetControlsEnabled(bool enabled);
   void UpdateTimeLeft(int64_t currentMs, int64_t totalMs);
+  void NotifyRunEnd();
 
   // Rows.
   QTreeWidgetItem* Row(int index) const;
@@ -136,31 +156,49 @@ class TForm1 : public QMainWindow {
   void ClearProgressColumns();
   QStringList ListedFiles() const;
 
+  // The list's popups, a done row's output, and rows moved by dragging.
+  void CreateListActions();
+  void ShowListPopup(const QPoint& position);
+  void ShowOutputActions(bool shown);
+  QString DoneOutput(const QTreeWidgetItem* row) const;  // empty unless the row ended "Done"
+  void OpenOutputFolder(const QString& output);
+  void PlayOutput(const QString& output);
+  void MoveRows(QList<int> rows, int before);
+  bool RowDragEvent(QEvent* event);  // false when the drag carries no rows of the list
+
   // File intake.
   void RunIntake(const std::function<QStringList()>& chooseFiles);
-  void AddFileRows(const QStringList& files);
-  void AddFileRow(const QString& path);
+  void AddFileRows(const QStringList& names);
+  // False when the file is not listed: the probe cannot open it and unreadable files are not listed.
+  bool AddFileRow(const QString& path, bool listUnreadable);
 
   TUserDialogs& FDialogs;
   TForm4* FOptions = nullptr;
   QDialog* FAbout = nullptr;
   TLogForm* FLogForm;
+  THelpWindow* FHelpWindow;
   TWindowModel FModel;
   ZUVerivERO FVorlan;
   TJobBuilder FBuilder{FVorlan, FModel};
   TRunEstimate FEstimate;
+  TDesktopSession FDesktop;
 
   // Queue state.
   bool FConverting = false;
   bool FStopConfirmed = false;
+  bool FSkipRequested = false;  // the current file is skipped: it ends "Abort" and the run goes on
   int FCurrentRow = -1;
   bool FIsLastRow = false;
   bool FQueueFinished = false;
   int FIdleTicks = 0;
+  int FRunDone = 0;    // files of this run that ended "Done"
+  int FRunFailed = 0;  // and "Fail"
   bool FAddingFiles = false;
   bool FShown = false;
+  bool FLayoutRestored = false;
   // Counts the jobs the queue started; an event of an earlier job that arrives late is dropped.
   std::atomic<int> FJobGeneration{0};
+  QHash<int, QString> FJobFiles;  // the file name of each generation's job, for the log
 
   // Controls.
   QTreeWidget* ListView1;
@@ -188,6 +226,9 @@ class TForm1 : public QMainWindow {
   QProgressBar* ProgressBar1;
   QLabel* StatusPanels[3];
   QMenu* PopupListView1;
+  QMenu* PopupConverting;  // the list's popup during a run
+  QAction* OpenOutputFolder1;
+  QAction* PlayOutput1;
   QTimer* TimerConvertAgain;
   QList<QMenu*> FMainMenus;
   bool FPopupEnabled = true;
