@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QComboBox>
+#include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTreeWidget>
