@@ -108,7 +108,7 @@ class ConversionQueueTest : public QObject {
   // refused last row ends it at once.
   void refusedInputsFailAndTheQueueGoesOn() {
     TRun run;
-    run.AddThroughDialog({NotMediaFile(), Clip("avi_mpeg4_mp3"), NotMediaFile()});
+    run.AddThroughDialog({NotMediaFile(), Clip("avi_mpeg4_mp3"), NotMediaFile("notes.avi")});
     run.Convert();
     QTRY_VERIFY_WITH_TIMEOUT(run.Count(Completed) == 1, RunTimeoutMs);
     QCOMPARE(run.Cell(0, ColumnProgress), "Fail");

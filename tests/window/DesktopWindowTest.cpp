@@ -70,9 +70,13 @@ class TRun : public TWindowUnderTest {
   testmedia::TTempFolder Output;
 };
 
-// Drags the list's rows onto a point of its viewport (enter, move, drop); true when the list took it.
+// Drags the list's rows, with the data the list gives a drag of them, onto a point of its viewport
+// (enter, move, drop); true when the list took it.
 bool DropRows(QTreeWidget* list, const QList<int>& rows, QPoint at) {
-  std::unique_ptr<QMimeData> data(TFileListView::RowsMimeData(rows));
+  QModelIndexList dragged;
+  for (int row : rows) dragged << list->model()->index(row, 0);
+  std::unique_ptr<QMimeData> data(list->model()->mimeData(dragged));
+  if (TFileListView::DraggedRows(data.get()) != rows) qFatal("the drag does not carry the rows");
   QWidget* viewport = list->viewport();
   QDragEnterEvent enter(at, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
   QCoreApplication::sendEvent(viewport, &enter);

@@ -51,9 +51,9 @@ inline QString LongClip() {
 }
 
 // A file that is not media, written once per test program.
-inline QString NotMediaFile() {
+inline QString NotMediaFile(const QString& name = "notes.mp4") {
   static QTemporaryDir folder;
-  const QString path = folder.filePath("notes.mp4");
+  const QString path = folder.filePath(name);
   QFile file(path);
   if (file.open(QIODevice::WriteOnly)) file.write("this is not a media file\n");
   return path;
