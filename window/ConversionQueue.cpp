@@ -237,8 +237,9 @@ void TForm1::ButtonStopConvertClick() {
 // A run that ends while the user is elsewhere is told by a desktop notification.
 void TForm1::NotifyRunEnd() {
   if (isActiveWindow()) return;
-  TDesktopSession::Notify("All Conversions Completed",
-                          QString("%1 %2 done, %3 failed").arg(FRunDone).arg(FRunDone == 1 ? "file" : "files").arg(FRunFailed));
+  const QString counts =
+      QString("%1 %2 done, %3 failed").arg(FRunDone).arg(FRunDone == 1 ? "file" : "files").arg(FRunFailed);
+  TDesktopSession::Notify("All Conversions Completed", counts);
 }
 
 void TForm1::UpdateTimeLeft(int64_t currentMs, int64_t totalMs) {
@@ -330,7 +331,8 @@ bool TForm1::RowChecked(int index) const {
 void TForm1::SetRowState(QTreeWidgetItem* row, const QString& text, const QString& reason) {
   row->setText(ColumnProgress, text);
   row->setToolTip(ColumnProgress, reason);
-  if (!reason.isEmpty()) FLogForm->AddLine(QFileInfo(row->text(ColumnFileName)).fileName(), llError, text + ": " + reason);
+  if (!reason.isEmpty())
+    FLogForm->AddLine(QFileInfo(row->text(ColumnFileName)).fileName(), llError, text + ": " + reason);
 }
 
 void TForm1::ClearProgressColumns() {

@@ -44,7 +44,8 @@ void TDesktopSession::KeepAwake(const QString& reason) {
     request = Call(PowerManagement, PowerManagement.Inhibit) << QString(ProgramName) << reason;
     inhibitor = TInhibitor::PowerManagement;
   } else if (Present(bus, GnomeSession)) {
-    request = Call(GnomeSession, GnomeSession.Inhibit) << QString(ProgramName) << 0u << reason << GnomeInhibitSuspendAndIdle;
+    request = Call(GnomeSession, GnomeSession.Inhibit)
+              << QString(ProgramName) << 0u << reason << GnomeInhibitSuspendAndIdle;
     inhibitor = TInhibitor::GnomeSession;
   } else {
     return;
@@ -66,8 +67,9 @@ void TDesktopSession::AllowSleep() {
 bool TDesktopSession::Notify(const QString& summary, const QString& body) {
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) return false;
-  QDBusMessage notify = QDBusMessage::createMethodCall("org.freedesktop.Notifications", "/org/freedesktop/Notifications",
-                                                       "org.freedesktop.Notifications", "Notify");
-  notify << QString(ProgramName) << 0u << QString("clipvane") << summary << body << QStringList() << QVariantMap() << -1;
+  QDBusMessage notify = QDBusMessage::createMethodCall(
+      "org.freedesktop.Notifications", "/org/freedesktop/Notifications", "org.freedesktop.Notifications", "Notify");
+  notify << QString(ProgramName) << 0u << QString("clipvane") << summary << body << QStringList() << QVariantMap()
+         << -1;
   return bus.send(notify);
 }

@@ -3,8 +3,8 @@
 // when no run is active, moving rows by dragging them within the list.
 #include <QAction>
 #include <QDesktopServices>
-#include <QDropEvent>
 #include <QDir>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMimeData>

@@ -1,12 +1,13 @@
 #include "SingleInstance.h"
 
+#include <unistd.h>
+
 #include <QDataStream>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QRegularExpression>
-#include <unistd.h>
 
 #include "MainForm.h"
 

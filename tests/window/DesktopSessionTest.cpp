@@ -105,8 +105,9 @@ class TStandIn {
   ~TStandIn() {
     FConnection.unregisterService(FName);
     QDBusConnection::disconnectFromBus(FName);
-    QMetaObject::invokeMethod(FService.get(), [this] { FService->moveToThread(QCoreApplication::instance()->thread()); },
-                              Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        FService.get(), [this] { FService->moveToThread(QCoreApplication::instance()->thread()); },
+        Qt::BlockingQueuedConnection);
     FThread.quit();
     FThread.wait();
   }
@@ -140,9 +141,11 @@ class DesktopSessionTest : public QObject {
     QTest::addColumn<QString>("service");
     QTest::addColumn<QString>("taken");
     QTest::addColumn<QString>("released");
-    QTest::newRow("freedesktop") << "org.freedesktop.PowerManagement" << "Inhibit Clipvane: Converting video files"
+    QTest::newRow("freedesktop") << "org.freedesktop.PowerManagement"
+                                 << "Inhibit Clipvane: Converting video files"
                                  << "UnInhibit 71";
-    QTest::newRow("GNOME") << "org.gnome.SessionManager" << "Inhibit Clipvane: Converting video files (12)"
+    QTest::newRow("GNOME") << "org.gnome.SessionManager"
+                           << "Inhibit Clipvane: Converting video files (12)"
                            << "Uninhibit 93";
   }
 

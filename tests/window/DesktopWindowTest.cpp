@@ -176,11 +176,12 @@ class DesktopWindowTest : public QObject {
         order << widget->objectName();
       widget = widget->nextInFocusChain();
     } while (widget != start && order.size() < 100);
-    QCOMPARE(order, QStringList({"ListView1", "ButtonAddFile", "ButtonRemove", "ButtonClear", "ButtonStopConvert",
-                                 "ButtonConvert", "ComboOutputFormat", "ComboVideoCodec", "ComboVideoSize",
-                                 "ComboVideoBitrate", "ComboVideoFramerate", "ComboAudioCodec", "ComboAudioBitrate",
-                                 "ComboAudioChannels", "ComboSamplingRate", "ComboLetterBox", "ComboAspectRatio",
-                                 "TrackBar1", "ButtonBrowseForFolder", "ButtonStopSmall"}));
+    QCOMPARE(order,
+             QStringList({"ListView1",         "ButtonAddFile",      "ButtonRemove",          "ButtonClear",
+                          "ButtonStopConvert", "ButtonConvert",      "ComboOutputFormat",     "ComboVideoCodec",
+                          "ComboVideoSize",    "ComboVideoBitrate",  "ComboVideoFramerate",   "ComboAudioCodec",
+                          "ComboAudioBitrate", "ComboAudioChannels", "ComboSamplingRate",     "ComboLetterBox",
+                          "ComboAspectRatio",  "TrackBar1",          "ButtonBrowseForFolder", "ButtonStopSmall"}));
   }
 
   // Alt and a letter: F, O and H open the menus; each button has a letter of its own, and Alt+A adds
@@ -283,8 +284,8 @@ class DesktopWindowTest : public QObject {
     QCOMPARE(filters.last(), "All Files (*) (*)");
     const QString all = filters.front();
     const QStringList patterns = all.mid(all.indexOf('(') + 1).chopped(1).split(' ');
-    for (const char* type : {"avi", "mov", "mkv", "webm", "ogv", "oga", "opus", "flac", "m4a", "m4v", "ts", "m2ts", "mts",
-                             "wv", "3g2", "mxf"})
+    for (const char* type : {"avi", "mov", "mkv", "webm", "ogv", "oga", "opus", "flac", "m4a", "m4v", "ts", "m2ts",
+                             "mts", "wv", "3g2", "mxf"})
       QVERIFY2(patterns.contains(QString("*.") + type), type);
     QCOMPARE(patterns.count("*.mp4"), 1);
 

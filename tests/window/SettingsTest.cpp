@@ -232,7 +232,8 @@ class SettingsTest : public QObject {
   void logKeepsTheLastLines() {
     TScriptedDialogs dialogs;
     TLogForm log(nullptr, dialogs);
-    for (int line = 0; line < TLogForm::KeptLines + 50; ++line) log.AddLine(QString(), llInfo, QString("line %1").arg(line));
+    for (int line = 0; line < TLogForm::KeptLines + 50; ++line)
+      log.AddLine(QString(), llInfo, QString("line %1").arg(line));
     const QStringList lines = log.Text().split('\n');
     QCOMPARE(lines.size(), TLogForm::KeptLines);
     QVERIFY(lines.front().endsWith("line 50"));
