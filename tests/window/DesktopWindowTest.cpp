@@ -200,6 +200,14 @@ class DesktopWindowTest : public QObject {
       keys << key;
     }
     QCOMPARE(QKeySequence::mnemonic(window.Child<QPushButton>("ButtonAddFile")->text()), QKeySequence("Alt+A"));
+    // Labels that carry a letter take their control's focus with it; no letter is used twice.
+    for (QLabel* label : window.Form.findChildren<QLabel*>()) {
+      const QKeySequence key = QKeySequence::mnemonic(label->text());
+      if (key.isEmpty()) continue;
+      QVERIFY2(label->buddy() && !keys.contains(key), qPrintable(label->text()));
+      keys << key;
+    }
+    QVERIFY(keys.contains(QKeySequence("Alt+Z")));
 
     window.Form.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window.Form));
