@@ -23,6 +23,8 @@
 namespace {
 
 const char* const OpenFolderKey = "Window/Open Folder";
+// How long the status bar says that files already listed were skipped.
+constexpr int SkippedMessageMilliseconds = 10000;
 
 // A file to list; one found inside a folder is listed only when the probe can open it.
 struct TIntakeFile {
@@ -102,7 +104,7 @@ void TForm1::AddFiles(const QStringList& files) {
 }
 
 void TForm1::RunIntake(const std::function<QStringList()>& chooseFiles) {
-  if (FConverting || FAddingFiles) return;
+  if (!TakesFiles()) return;
   FVorlan.ClearJobs();
   ClearProgressColumns();
   FAddingFiles = true;
@@ -186,7 +188,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {
       auto* drag = static_cast<QDragMoveEvent*>(event);
-      const bool takes = !FConverting && !FAddingFiles && !localFiles(drag->mimeData()).isEmpty();
+      const bool takes = TakesFiles() && !localFiles(drag->mimeData()).isEmpty();
       if (takes) drag->acceptProposedAction();
       else drag->ignore();
       return true;

@@ -28,8 +28,8 @@
 #include "AdditionalOptionsForm.h"
 #include "AppConfig.h"
 #include "FileListView.h"
-#include "HelpWindow.h"
 #include "FillComboOutputFormatPAS.h"
+#include "HelpWindow.h"
 #include "JobOptions.h"
 #include "LogForm.h"
 #include "ProgramFiles.h"
@@ -370,11 +370,11 @@ void TForm1::FitWindowToContents() {
 
 // The Tab key walks the controls as they are laid out: top to bottom, left to right.
 void TForm1::SetTabOrder() {
-  QWidget* const order[] = {ListView1,          ButtonAddFile,      ButtonRemove,      ButtonClear,
-                            ButtonStopConvert,  ButtonConvert,      ComboOutputFormat, ComboVideoCodec,
-                            ComboVideoSize,     ComboVideoBitrate,  ComboVideoFramerate, ComboAudioCodec,
-                            ComboAudioBitrate,  ComboAudioChannels, ComboSamplingRate, ComboLetterBox,
-                            ComboAspectRatio,   TrackBar1,          EditOutputFolder,  ButtonBrowseForFolder,
+  QWidget* const order[] = {ListView1,         ButtonAddFile,       ButtonRemove,          ButtonClear,
+                            ButtonStopConvert, ButtonConvert,       ComboOutputFormat,     ComboVideoCodec,
+                            ComboVideoSize,    ComboVideoBitrate,   ComboVideoFramerate,   ComboAudioCodec,
+                            ComboAudioBitrate, ComboAudioChannels,  ComboSamplingRate,     ComboLetterBox,
+                            ComboAspectRatio,  TrackBar1,           EditOutputFolder,      ButtonBrowseForFolder,
                             ButtonStopSmall};
   for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 }

@@ -51,9 +51,6 @@ enum TListColumn {
 constexpr qint64 DurationOfUnreadableFile = -1;  // the probe could not open it
 constexpr qint64 DurationUnknown = -2;           // the container gives no length
 
-// How long the status bar says that files already listed were skipped.
-constexpr int SkippedMessageMilliseconds = 10000;
-
 class TForm1 : public QMainWindow {
   Q_OBJECT
  public:
@@ -69,6 +66,8 @@ class TForm1 : public QMainWindow {
   // Adds files through the same intake as the open dialog (command line, drops, a second start);
   // folders bring the media files inside them.
   void AddFiles(const QStringList& files);
+  // Whether the intake takes files now: no run is active and no intake is running.
+  bool TakesFiles() const { return !FConverting && !FAddingFiles && FPopupEnabled; }
 
   // The controls the settings store reads and restores. Selecting from here raises no change event; a
   // position past the end of a drop-down leaves it without a selection.
@@ -106,7 +105,7 @@ class TForm1 : public QMainWindow {
   bool RestoreWindowLayout();
   bool LayoutRestored() const { return FLayoutRestored; }
 
-  // The about box and the activity log.
+  // The about box, the activity log and the help window.
   void SetAboutForm(QDialog* form) { FAbout = form; }
   TLogForm& LogForm() { return *FLogForm; }
   THelpWindow& HelpWindow() { return *FHelpWindow; }

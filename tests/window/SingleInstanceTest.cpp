@@ -1,5 +1,6 @@
 // One window per user: the real program, started while a window runs, hands its files to that window
 // and ends with status 0; a socket left by a window that was killed does not stop the next one.
+#include <QLineEdit>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QSignalSpy>
@@ -86,6 +87,26 @@ class SingleInstanceTest : public QObject {
     QCOMPARE(ExitCode(*fourth), 0);
     QTest::qWait(200);
     QCOMPARE(window.Rows(), 3);
+  }
+
+  // Files handed over during a run wait for its end, then go through the intake.
+  void filesArrivingDuringARunWait() {
+    TWindowUnderTest window;
+    testmedia::TTempFolder output;
+    window.Child<QLineEdit>("EditOutputFolder")->setText(QString::fromStdString(output.Path().string()));
+    window.AddThroughDialog({LongClip()});
+    TSingleInstance instance;
+    QVERIFY(instance.Listen([&window](const QStringList& files) { TakeHandedOverFiles(window.Form, files); }));
+    window.Child<QPushButton>("ButtonConvert")->click();
+    QVERIFY(window.Form.Converting());
+    auto later = StartProgram({Clip("mp3_only")});
+    QCOMPARE(ExitCode(*later), 0);
+    QTest::qWait(700);
+    QCOMPARE(window.Rows(), 1);
+    window.Dialogs.Answers.push_back([] { return true; });
+    window.Child<QPushButton>("ButtonStopConvert")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(window.Rows(), 2, 30000);
+    QCOMPARE(window.Cell(1, ColumnFileName), Clip("mp3_only"));
   }
 
   // The real program is the first window; killed, it leaves its socket behind, and the next window
