@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "CodecNames.h"
+#include "EncoderLimits.h"
 #include "FFmpeg.h"
 #include "Format.h"
 #include "FrameRates.h"
@@ -288,10 +289,13 @@ void TCustomFFmpeg::NewVideoStream(AVFormatContext* output) {
     // Frame rate: the one asked for (within the maximum), or the closest the encoder supports.
     AVRational rate = FFrameRate.Num != 0 ? AVRational{FFrameRate.Num, FFrameRate.Den} : AVRational{25, 1};
     rate = WithinMaximumRate(rate, AVRational{FMaxFrameRate.Num, FMaxFrameRate.Den});
-    if (encoder && encoder->supported_framerates)
+    if (encoder && encoder->supported_framerates) {
+      const AVRational asked = rate;
       rate = ClosestFrameRate(rate, encoder->supported_framerates, UsableFrameRateCount(encoder, codec));
-    else
+      if (av_cmp_q(rate, asked) != 0) Log(1, FrameRateChange(encoder, asked, rate));
+    } else {
       rate = FitFrameRate(rate);
+    }
     codec->time_base = AVRational{rate.den, rate.num};
     codec->framerate = rate;
 
@@ -360,8 +364,16 @@ void TCustomFFmpeg::NewAudioStream(AVFormatContext* output) {
     codec->thread_count = FThreadCount;
     av::av_channel_layout_uninit(&codec->ch_layout);
     av::av_channel_layout_default(&codec->ch_layout, FAudioChannels);
-    codec->sample_rate = FAudioSampleRate;
-    codec->time_base = AVRational{1, FAudioSampleRate};
+    AVChannelLayout layout{};
+    if (NearestChannelLayout(encoder, codec->ch_layout, layout)) {
+      Log(1, ChannelChange(encoder, codec->ch_layout.nb_channels, layout.nb_channels));
+      av::av_channel_layout_uninit(&codec->ch_layout);
+      codec->ch_layout = layout;
+    }
+    // A rate the encoder does not write becomes the nearest one it writes; the sound is resampled.
+    codec->sample_rate = NearestSampleRate(encoder, FAudioSampleRate);
+    if (codec->sample_rate != FAudioSampleRate) Log(1, SampleRateChange(encoder, FAudioSampleRate, codec->sample_rate));
+    codec->time_base = AVRational{1, codec->sample_rate};
     // The encoder's preferred sample format; the audio output converts to it.
     if (encoder && encoder->sample_fmts) codec->sample_fmt = encoder->sample_fmts[0];
   }

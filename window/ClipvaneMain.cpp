@@ -2,10 +2,14 @@
 // as if chosen in the open dialog, so that the desktop's "Open with" works. When a window is running
 // already, they are handed to it and this start ends.
 //
-//   clipvane [--screenshot FILE] [FILE...]
+//   clipvane [--screenshot FILE | --screenshot-run FILE] [FILE...]
 //
 // --screenshot saves a picture of the window once the files are listed, then ends the program.
+// --screenshot-run converts the listed files into the saved output folder and saves a picture of
+// the whole screen while the message that ends the run is shown, then ends the program.
+#include <QAction>
 #include <QApplication>
+#include <QMessageBox>
 #include <QScreen>
 #include <QStringList>
 #include <QTimer>
@@ -53,9 +57,26 @@ int main(int argc, char** argv) {
       TSingleInstance::HandOver(files))
     return 0;  // another start won the socket meanwhile
   form.show();
-  QTimer::singleShot(0, &form, [&form, files, screenshot] {
+  if (arguments.ScreenshotOfRun) {
+    // Once the run's last message is up: the screen with it, then its OK and the end.
+    auto* poll = new QTimer(&form);
+    QObject::connect(poll, &QTimer::timeout, &form, [poll, screenshot] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box || box->text().startsWith("Please")) return;
+      poll->stop();
+      QTimer::singleShot(500, box, [box, screenshot] {
+        QScreen* screen = QApplication::primaryScreen();
+        const bool saved = screen && screen->grabWindow(0).save(screenshot, "PNG");
+        box->accept();
+        QApplication::exit(saved ? 0 : 1);
+      });
+    });
+    poll->start(100);
+  }
+  QTimer::singleShot(0, &form, [&form, files, screenshot, run = arguments.ScreenshotOfRun] {
     if (!files.isEmpty()) form.AddFiles(files);
-    if (screenshot.isEmpty()) return;
+    if (run) form.findChild<QAction*>("Convert1")->trigger();
+    if (screenshot.isEmpty() || run) return;
     QTimer::singleShot(500, &form, [&form, screenshot] {
       const bool saved = form.grab().save(screenshot, "PNG");
       QApplication::exit(saved ? 0 : 1);

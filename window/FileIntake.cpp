@@ -15,6 +15,7 @@
 #include <QTreeWidget>
 #include <QUrl>
 #include <memory>
+#include <utility>
 
 #include "FileRowTexts.h"
 #include "MainForm.h"
@@ -91,6 +92,7 @@ QString ListKey(const QString& path) { return QDir::cleanPath(QFileInfo(path).ab
 }  // namespace
 
 void TForm1::ButtonAddFileClick() {
+  if (RunActive() || FAddingFiles) return;
   RunIntake([this] {
     QSettings store;
     const QStringList files = FDialogs.ChooseFiles(this, store.value(OpenFolderKey).toString());
@@ -100,19 +102,43 @@ void TForm1::ButtonAddFileClick() {
 }
 
 void TForm1::AddFiles(const QStringList& files) {
+  if (RunActive() || FAddingFiles) {
+    // Nothing of the running list changes: the files wait, and no output of the run takes their names.
+    FWaitingFiles += files;
+    for (const QString& file : files) FBuilder.AddRunInput(file.toStdString());
+    return;
+  }
   RunIntake([&files] { return files; });
 }
 
-void TForm1::RunIntake(const std::function<QStringList()>& chooseFiles) {
-  if (!TakesFiles()) return;
-  FVorlan.ClearJobs();
-  ClearProgressColumns();
+void TForm1::TakeWaitingFiles() {
+  if (FWaitingFiles.isEmpty()) return;
+  // After the handler that ended the run has returned.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        if (RunActive() || FAddingFiles || FWaitingFiles.isEmpty()) return;
+        // The run's results stay in view beside the new rows.
+        const QStringList files = std::exchange(FWaitingFiles, {});
+        RunIntake([&files] { return files; }, TRowStates::Keep);
+      },
+      Qt::QueuedConnection);
+}
+
+void TForm1::RunIntake(const std::function<QStringList()>& chooseFiles, TRowStates states) {
+  FVorlan.ClearJobs(TThreadWait::None);
+  FJobRow = nullptr;
+  if (states == TRowStates::Clear) ClearProgressColumns();
   FAddingFiles = true;
+  FEndIntake = false;
   try {
     AddFileRows(chooseFiles());
+    // Files given while this intake ran (dropped, or from the command line) follow.
+    while (!FWaitingFiles.isEmpty() && !FEndIntake) AddFileRows(std::exchange(FWaitingFiles, {}));
   } catch (...) {
     // The rows added so far stay.
   }
+  FitColumns();
   FAddingFiles = false;
 }
 
@@ -121,6 +147,7 @@ void TForm1::AddFileRows(const QStringList& names) {
   for (const QString& file : ListedFiles()) listed.insert(ListKey(file));
   int skipped = 0;
   for (const TIntakeFile& file : ExpandFolders(names)) {
+    if (FEndIntake) break;
     const QString key = ListKey(file.Path);
     if (listed.contains(key)) {
       ++skipped;
@@ -144,11 +171,24 @@ bool TForm1::AddFileRow(const QString& path, bool listUnreadable) {
   row->setToolTip(ColumnFileName, path);
   for (int column = ColumnVideoSize; column < ColumnCount; ++column) row->setTextAlignment(column, Qt::AlignCenter);
 
+  // An "Error" belongs to the file: it stays, with its reason, until the row goes.
+  auto markError = [this, &row](const QString& reason) {
+    SetRowState(row.get(), "Error", reason);
+    LogFailure(row.get(), "Error", reason);
+    row->setData(ColumnProgress, Qt::UserRole, reason);
+    row->setData(ColumnFileName, Qt::UserRole, DurationOfUnreadableFile);
+  };
   TAVProbe& probe = FVorlan.Probe();
   if (!probe.LoadFile(path.toStdString())) {
     if (!listUnreadable) return false;
-    SetRowState(row.get(), "Error", QString::fromStdString(probe.LastErrorText()));
-    row->setData(ColumnFileName, Qt::UserRole, DurationOfUnreadableFile);
+    markError(QString::fromStdString(probe.LastErrorText()));
+    ListView1->addTopLevelItem(row.release());
+    return true;
+  }
+  if (probe.VideoStreamCount() == 0 && probe.AudioStreamCount() == 0) {
+    probe.CloseFile();
+    if (!listUnreadable) return false;
+    markError(path + ": the file has neither a video nor an audio stream");
     ListView1->addTopLevelItem(row.release());
     return true;
   }
@@ -166,7 +206,8 @@ bool TForm1::AddFileRow(const QString& path, bool listUnreadable) {
   return true;
 }
 
-// Files and folders dropped onto the list go through the intake; other things are not taken.
+// Files and folders dropped onto the list go through the intake; other things are not taken. Rows
+// dragged within the list move.
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   if (watched != ListView1->viewport()) return QMainWindow::eventFilter(watched, event);
   auto localFiles = [](const QMimeData* data) {
@@ -188,7 +229,8 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {
       auto* drag = static_cast<QDragMoveEvent*>(event);
-      const bool takes = TakesFiles() && !localFiles(drag->mimeData()).isEmpty();
+      // Taken also during a run or an intake: the files wait for its end.
+      const bool takes = !localFiles(drag->mimeData()).isEmpty();
       if (takes) drag->acceptProposedAction();
       else drag->ignore();
       return true;

@@ -125,9 +125,8 @@ void TForm1::CreateControls() {
   ListView1->setColumnCount(ColumnCount);
   ListView1->setHeaderLabels(
       {"Video File Name", "Video Size", "FrameRate", "Duration", "Output", "Progress", "Frames", QString()});
-  static constexpr int ColumnWidths[] = {300, 90, 90, 60, 65, 57, 60};
   for (int column = 0; column < ColumnHidden; ++column) {
-    ListView1->setColumnWidth(column, ColumnWidths[column]);
+    ListView1->setColumnWidth(column, DesignColumnWidths[column]);
     if (column > 0) ListView1->headerItem()->setTextAlignment(column, Qt::AlignCenter);
   }
   ListView1->setColumnWidth(ColumnHidden, 0);
@@ -441,9 +440,16 @@ void TForm1::showEvent(QShowEvent* event) {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-  if (FConverting) {
-    event->ignore();
-    return;
+  // An intake ends after the file it is probing.
+  if (FAddingFiles) FEndIntake = true;
+  if (RunActive()) {
+    // As the stop button: the running job's output is finished (as an aborted one), or the run goes on.
+    if (!ConfirmStop()) {
+      FEndIntake = false;
+      event->ignore();
+      return;
+    }
+    StopRun();
   }
   DetachEngineEvents();
   FVorlan.StopAll();
@@ -493,5 +499,5 @@ void TForm1::About1Click() {
   if (FAbout) FAbout->exec();
 }
 
-// Ends the program at once: no close query, no saved settings.
-void TForm1::Exit1Click() { QApplication::exit(0); }
+// Closes as the window's close button does: a run is asked about, the settings are saved.
+void TForm1::Exit1Click() { close(); }

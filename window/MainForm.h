@@ -14,6 +14,7 @@
 #include "FFmpegComponent.h"
 #include "JobBuilder.h"
 #include "RunEstimate.h"
+#include "RunTally.h"
 #include "WindowModel.h"
 
 class QAction;
@@ -46,6 +47,8 @@ enum TListColumn {
   ColumnHidden,  // the seventh sub-item, never shown
   ColumnCount
 };
+// The designed widths of the shown columns; a column is wider where its texts need it.
+constexpr int DesignColumnWidths[] = {300, 90, 90, 60, 65, 57, 60};
 
 // What a row keeps of its file's length, in milliseconds, beside the texts (for the time left).
 constexpr qint64 DurationOfUnreadableFile = -1;  // the probe could not open it
@@ -63,11 +66,10 @@ class TForm1 : public QMainWindow {
   // The additional-options dialog, whose check box and spin box the window reads.
   void SetOptionsForm(TForm4* form);
 
-  // Adds files through the same intake as the open dialog (command line, drops, a second start);
-  // folders bring the media files inside them.
+  // Adds files through the same intake as the open dialog (command line, drops, a later start);
+  // folders bring the media files inside them. Files that arrive during a run or an intake wait for
+  // its end; no output of the running list is named as one of them.
   void AddFiles(const QStringList& files);
-  // Whether the intake takes files now: no run is active and no intake is running.
-  bool TakesFiles() const { return !FConverting && !FAddingFiles && FPopupEnabled; }
 
   // The controls the settings store reads and restores. Selecting from here raises no change event; a
   // position past the end of a drop-down leaves it without a selection.
@@ -115,6 +117,8 @@ class TForm1 : public QMainWindow {
   bool AddingFiles() const { return FAddingFiles; }
   bool QueueFinished() const { return FQueueFinished; }
   int CurrentRow() const { return FCurrentRow; }
+  // A run is on: a row is being converted, or the timer waits to start the next one.
+  bool RunActive() const;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -141,6 +145,14 @@ class TForm1 : public QMainWindow {
   void StartNextConversion();
   void VorlanProgress(int AFrameNumber, int ACurrentDuration, int64_t ACurrentSize, int ATotalOutputDuration);
   void VorlanTerminate(int AIndex, bool AException, const QString& AMessage);
+  // Asks "Stop all conversions?" while a job converts (pausing it meanwhile); true to stop.
+  bool ConfirmStop();
+  // Ends the run after a stop: no further row, the controls back.
+  void StopRun();
+  // The run is over: the message that says how it ended.
+  void ShowRunEnd();
+  // A row of this run ended: its state and the reason of a failure, counted for the run's end.
+  void EndRow(QTreeWidgetItem* row, const QString& state, const QString& reason);
   void DisableControls();
   void EnableControls();
   void SetControlsEnabled(bool enabled);
@@ -152,8 +164,17 @@ class TForm1 : public QMainWindow {
   int RowCount() const;
   bool RowChecked(int index) const;
   void SetRowState(QTreeWidgetItem* row, const QString& text, const QString& reason);
+  // A failure's reason is also a line of the activity log, naming the row's file.
+  void LogFailure(const QTreeWidgetItem* row, const QString& state, const QString& reason);
   void ClearProgressColumns();
   QStringList ListedFiles() const;
+  // Rows are about to be deleted: an ending job's events no longer have a row.
+  void ForgetRows(const QList<QTreeWidgetItem*>& rows);
+  // The columns after the file name as wide as their longest text, at least as designed.
+  void FitColumns();
+  void ShowStatus(const QString& text);
+  // "Ready", without an output size or a time left.
+  void ShowIdleStatus();
 
   // The list's popups, a done row's output, and rows moved by dragging.
   void CreateListActions();
@@ -166,10 +187,14 @@ class TForm1 : public QMainWindow {
   bool RowDragEvent(QEvent* event);  // false when the drag carries no rows of the list
 
   // File intake.
-  void RunIntake(const std::function<QStringList()>& chooseFiles);
+  // What an intake does with the "Progress" and "Frames" columns of the rows already listed.
+  enum class TRowStates { Clear, Keep };
+  void RunIntake(const std::function<QStringList()>& chooseFiles, TRowStates states = TRowStates::Clear);
   void AddFileRows(const QStringList& names);
-  // False when the file is not listed: the probe cannot open it and unreadable files are not listed.
+  // False when the file is not listed: the probe cannot read it and unreadable files are not listed.
   bool AddFileRow(const QString& path, bool listUnreadable);
+  // Files that arrived during a run are listed once it is over.
+  void TakeWaitingFiles();
 
   TUserDialogs& FDialogs;
   TForm4* FOptions = nullptr;
@@ -190,9 +215,12 @@ class TForm1 : public QMainWindow {
   bool FIsLastRow = false;
   bool FQueueFinished = false;
   int FIdleTicks = 0;
-  int FRunDone = 0;    // files of this run that ended "Done"
-  int FRunFailed = 0;  // and "Fail"
   bool FAddingFiles = false;
+  bool FEndIntake = false;      // the window closes: the intake stops after the current file
+  QStringList FWaitingFiles;    // arrived during a run or an intake
+  QTreeWidgetItem* FJobRow = nullptr;  // the row of the running or ending job; null once removed
+  int FStartedRows = 0;         // rows this run has started
+  TRunTally FTally;             // how this run's rows ended
   bool FShown = false;
   bool FLayoutRestored = false;
   // Counts the jobs the queue started; an event of an earlier job that arrives late is dropped.

@@ -16,7 +16,6 @@ namespace {
 
 constexpr int ConnectMilliseconds = 1000;
 constexpr int AnswerMilliseconds = 5000;
-constexpr int WaitForIntakeMilliseconds = 500;
 const QByteArray Taken = "taken";
 
 bool Answers(const QString& name) {
@@ -83,25 +82,12 @@ bool TSingleInstance::Listen(std::function<void(const QStringList&)> onFiles) {
   return true;
 }
 
-namespace {
-
-// Files arriving during a run or another intake wait for its end.
-void AddWhenTaken(TForm1& window, const QStringList& files) {
-  if (files.isEmpty()) return;
-  if (window.TakesFiles())
-    window.AddFiles(files);
-  else
-    QTimer::singleShot(WaitForIntakeMilliseconds, &window, [&window, files] { AddWhenTaken(window, files); });
-}
-
-}  // namespace
-
 void TakeHandedOverFiles(TForm1& window, const QStringList& files) {
   // After the socket's handler has returned: the intake processes events while it probes.
   QTimer::singleShot(0, &window, [&window, files] {
     if (window.isMinimized()) window.showNormal();
     window.raise();
     window.activateWindow();
-    AddWhenTaken(window, files);
+    if (!files.isEmpty()) window.AddFiles(files);  // during a run they wait for its end
   });
 }

@@ -10,6 +10,11 @@ void TDesktopDialogs::Inform(QWidget* parent, const QString& text, const QString
   box.exec();
 }
 
+void TDesktopDialogs::Warn(QWidget* parent, const QString& text, const QString& caption) {
+  QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Ok, parent);
+  box.exec();
+}
+
 bool TDesktopDialogs::AskYesNo(QWidget* parent, const QString& text, const QString& caption) {
   QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, parent);
   return box.exec() == QMessageBox::Yes;

@@ -12,6 +12,8 @@ class TUserDialogs {
   virtual ~TUserDialogs() = default;
   // A message with the information icon and an OK button.
   virtual void Inform(QWidget* parent, const QString& text, const QString& caption) = 0;
+  // A message with the warning icon and an OK button.
+  virtual void Warn(QWidget* parent, const QString& text, const QString& caption) = 0;
   // A question with Yes and No buttons; true for Yes.
   virtual bool AskYesNo(QWidget* parent, const QString& text, const QString& caption) = 0;
   // The open dialog for input files (existing files only, several at once), opened in the start
@@ -27,6 +29,7 @@ class TUserDialogs {
 class TDesktopDialogs final : public TUserDialogs {
  public:
   void Inform(QWidget* parent, const QString& text, const QString& caption) override;
+  void Warn(QWidget* parent, const QString& text, const QString& caption) override;
   bool AskYesNo(QWidget* parent, const QString& text, const QString& caption) override;
   QStringList ChooseFiles(QWidget* parent, const QString& startFolder) override;
   QString ChooseFolder(QWidget* parent, const QString& headline, const QString& startFolder) override;

@@ -19,7 +19,8 @@ constexpr TProfileSetup Flash(int profileId) {
           .SampleRates = {FLVSampleRates, "44100 Hz"},
           .Channels = "Stereo",
           .AspectOriginal = true,
-          .Rule = StandardRule};
+          .Rule = StandardRule,
+          .SquarePixels = true};
 }
 
 constexpr TProfileSetup Rows[] = {Flash(33) /* FLV */, Flash(32) /* SWF */};

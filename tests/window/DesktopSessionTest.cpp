@@ -130,7 +130,7 @@ class DesktopSessionTest : public QObject {
     window.AddThroughDialog(files);
     window.Child<QPushButton>("ButtonConvert")->click();
     if (whileRunning) whileRunning();
-    QTRY_VERIFY_WITH_TIMEOUT(window.Dialogs.Texts().contains("All Conversions Completed"), RunTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.Dialogs.Texts().filter("All Conversions Completed").isEmpty(), RunTimeoutMs);
   }
 
  private slots:
@@ -196,7 +196,7 @@ class DesktopSessionTest : public QObject {
     QVERIFY(!window.Form.isActiveWindow());
     Run(window, {Clip("avi_mpeg4_mp3"), NotMediaFile(), Clip("mp3_only")});
     QTRY_COMPARE(asked.CallsNow(),
-                 QStringList({"Notify Clipvane [clipvane] All Conversions Completed: 2 files done, 1 failed"}));
+                 QStringList({"Notify Clipvane [clipvane] All Conversions Completed: 2 done, 1 failed"}));
   }
 };
 

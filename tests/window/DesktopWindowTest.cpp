@@ -29,15 +29,10 @@
 #include "HelpWindow.h"
 #include "LogForm.h"
 #include "OpenDialogFilter.h"
+#include "RunFixture.h"
 #include "UserDialogs.h"
-#include "WindowFixture.h"
 
 namespace {
-
-constexpr int RunTimeoutMs = 120000;
-const QString Completed = "All Conversions Completed";
-
-QString Clip(const char* name) { return QString::fromStdString(testmedia::CatalogueClip(name)); }
 
 QString FolderOf(const testmedia::TTempFolder& folder) { return QString::fromStdString(folder.Path().string()); }
 
@@ -58,17 +53,12 @@ QStringList Captions(TWindowUnderTest& window) {
   return captions;
 }
 
-// A window ready to convert into a folder of its own with the quickest profile.
-class TRun : public TWindowUnderTest {
- public:
-  TRun() {
-    Child<QLineEdit>("EditOutputFolder")->setText(FolderOf(Output));
-    Pick("ComboOutputFormat", "AVI - Audio Video Interleave (*.avi)");
-  }
-  void Convert() { Child<QPushButton>("ButtonConvert")->click(); }
-  bool Completions() { return Dialogs.Texts().count(Completed); }
-  testmedia::TTempFolder Output;
-};
+// The messages that ended a run (with the run's counts after a failure or a skip).
+int Completions(TRun& run) {
+  int count = 0;
+  for (const QString& text : run.Dialogs.Texts()) count += text.startsWith(Completed) ? 1 : 0;
+  return count;
+}
 
 // Drags the list's rows, with the data the list gives a drag of them, onto a point of its viewport
 // (enter, move, drop); true when the list took it.
@@ -392,7 +382,8 @@ class DesktopWindowTest : public QObject {
     QVERIFY(!run.Child<QMenu>("PopupListView1")->isVisible());
     run.Child<QAction>("SkipThisFile1")->trigger();
     popup->hide();
-    QTRY_VERIFY_WITH_TIMEOUT(run.Completions() == 1, RunTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(Completions(run) == 1, RunTimeoutMs);
+    QCOMPARE(run.Dialogs.Texts().last(), Completed + "\n2 done, 1 stopped");
     QCOMPARE(run.Cell(0, ColumnProgress), "Done");
     QCOMPARE(run.Cell(1, ColumnProgress), "Abort");
     QCOMPARE(run.Cell(2, ColumnProgress), "Done");
@@ -429,7 +420,7 @@ class DesktopWindowTest : public QObject {
     run.Convert();
     QVERIFY(!DropRows(list, {2}, list->visualItemRect(list->topLevelItem(0)).topLeft() + QPoint(20, 2)));
     QCOMPARE(Captions(run), QStringList({b, c, a}));
-    QTRY_VERIFY_WITH_TIMEOUT(run.Completions() == 1, RunTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(Completions(run) == 1, RunTimeoutMs);
     QCOMPARE(doneOrder, QStringList({b, c, a}));
 
     emit list->customContextMenuRequested(list->visualItemRect(list->topLevelItem(2)).center());
@@ -473,7 +464,7 @@ class DesktopWindowTest : public QObject {
     QVERIFY(run.Child<QAction>("ActivityLog1")->isEnabled());
     run.Child<QAction>("ActivityLog1")->trigger();
     QVERIFY(run.Form.LogForm().isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(run.Completions() == 1, RunTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(Completions(run) == 1, RunTimeoutMs);
     const QString log = run.Form.LogForm().Text();
     QVERIFY2(log.contains("  mpeg4_mp3.avi  "), qPrintable(log));
     QVERIFY2(log.contains("  h264_aac.mp4  "), qPrintable(log));

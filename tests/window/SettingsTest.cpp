@@ -98,11 +98,16 @@ class SettingsTest : public QObject {
     QCOMPARE(window.Child<QComboBox>("ComboLetterBox")->currentText(), "LetterBox");
   }
 
-  void exitSavesNothing() {
-    TWindowUnderTest window;
-    window.Child<QLineEdit>("EditOutputFolder")->setText("/somewhere");
-    window.Child<QAction>("Exit1")->trigger();
-    QCOMPARE(StoredValues(), Defaults);
+  // "Exit" closes as the window's close button does: the settings are saved.
+  void exitSavesTheSettings() {
+    {
+      TWindowUnderTest window;
+      window.Child<QLineEdit>("EditOutputFolder")->setText("/somewhere");
+      window.Child<QAction>("Exit1")->trigger();
+      QVERIFY(!window.Form.isVisible());
+    }
+    TWindowUnderTest window(true);
+    QCOMPARE(window.Child<QLineEdit>("EditOutputFolder")->text(), "/somewhere");
   }
 
   // Values written by hand are honoured; out-of-range and negative numbers follow the rules.
