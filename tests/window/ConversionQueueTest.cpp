@@ -82,7 +82,7 @@ class ConversionQueueTest : public QObject {
   // refused last row ends it at once, with a warning that counts the failures.
   void refusedInputsFailAndTheQueueGoesOn() {
     TRun run;
-    run.AddThroughDialog({NotMediaFile(), Clip("avi_mpeg4_mp3"), NotMediaFile()});
+    run.AddThroughDialog({NotMediaFile(), Clip("avi_mpeg4_mp3"), NotMediaFile("notes.avi")});
     run.Convert();
     QTRY_VERIFY_WITH_TIMEOUT(run.Count(Completed + "\n1 done, 2 failed") == 1, RunTimeoutMs);
     QVERIFY(run.Dialogs.Shown.last().Warning);
