@@ -141,8 +141,7 @@ TFileReport TCliConverter::Convert(const std::string& file, int number, int coun
 std::vector<TFileReport> TCliConverter::Run(const std::vector<std::string>& files,
                                            const std::string& outputOptions) {
   FBuilder.OverridingOutputOptions = outputOptions;
-  FBuilder.RunInputs.clear();
-  for (const std::string& file : files) FBuilder.RunInputs.push_back(InputPathOfCaption(file));
+  FBuilder.StartRun(files);
   std::vector<TFileReport> reports;
   const int count = static_cast<int>(files.size());
   for (int i = 0; i < count && !StopRequested; ++i) {

@@ -16,6 +16,7 @@
 #include "CliOptions.h"
 #include "FillComboOutputFormatPAS.h"
 #include "MediaLibraries.h"
+#include "RunTally.h"
 #include "SampleClip.h"
 
 namespace {
@@ -168,6 +169,10 @@ int Main(int argc, char** argv) {
   // Kept until the program ends, so that a late Ctrl-C does not cut the teardown short.
   HandleInterrupts();
   const std::vector<TFileReport> reports = converter.Run(files, extraOptions);
+  // After several files, how they ended, as the window's completion box counts them.
+  TRunTally tally;
+  for (const TFileReport& fileReport : reports) tally.Count(fileReport.State);
+  if (files.size() > 1 && !options.JsonProgress) std::printf("%s\n", tally.Text().c_str());
   const bool allDone = reports.size() == files.size() &&
                        std::all_of(reports.begin(), reports.end(), [](const TFileReport& r) { return r.State == "Done"; });
   return allDone ? ExitDone : ExitFailed;

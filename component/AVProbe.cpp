@@ -7,8 +7,10 @@
 
 #include "FFmpeg.h"
 #include "Format.h"
+#include "InputLength.h"
 #include "MediaLibraries.h"
 #include "OpenErrors.h"
+#include "ShownAspect.h"
 
 namespace {
 
@@ -124,7 +126,8 @@ void TAVProbe::GetFileInfo(TAVFileInfo& info) const {
   }
   const AVDictionary* metadata = FInput->metadata;
   info.StartTime = FInput->start_time;
-  info.Duration = FInput->duration;
+  // The length a conversion runs, which a container length no stream supports would overstate.
+  info.Duration = ConvertedLength(FInput, DefaultDtsDeltaThreshold);
   info.BitRate = ClampToInt32(FInput->bit_rate);
   // The container's creation time, where it keeps one.
   info.Timestamp = 0;
@@ -176,11 +179,10 @@ void TAVProbe::GetVideoStreamInfo(int index, TAVVideoStreamInfo& info) const {
   info.BitRate = ClampToInt32(parameters->bit_rate);
   info.Height = parameters->height;
   info.Width = parameters->width;
-  // The codec's sample aspect, else the container's; an unknown one gives 0. A zero height or
-  // denominator leaves the default instead of dividing by zero.
-  AVRational aspect = parameters->sample_aspect_ratio;
-  if (aspect.num == 0) aspect = stream->sample_aspect_ratio;
-  if (parameters->height > 0 && aspect.den != 0)
+  // The container's sample aspect, else the codec's; an unknown one gives 0. A zero height leaves
+  // the default instead of dividing by zero.
+  const AVRational aspect = ShownSampleAspect(stream);
+  if (parameters->height > 0)
     info.DisplayAspectRatio = float(double(parameters->width) * aspect.num / aspect.den / parameters->height);
   info.PixFmt = parameters->format;
   info.FrameRateNum = stream->r_frame_rate.num;

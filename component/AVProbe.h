@@ -11,7 +11,9 @@ struct AVFormatContext;
 // The container's description. Every number is -1 while nothing is loaded.
 struct TAVFileInfo {
   int64_t StartTime = -1;  // microseconds; the library's no-value marker when the file has none
-  int64_t Duration = -1;   // microseconds; the library's no-value marker when the file has none
+  // Microseconds a conversion runs (streams that start far apart counted as the engine lines them
+  // up); the library's no-value marker when the file has none.
+  int64_t Duration = -1;
   int32_t BitRate = -1;    // bit/s
   int64_t Timestamp = -1;  // creation time, microseconds since 1970; 0 when the file has none
   std::string Title;

@@ -184,12 +184,26 @@ void TCustomFFmpegComponent::StartConversion(int workerCount) {
     for (int started = 0; started < starts && FPendingCount > 0; ++started) StartNextJob();
   } catch (const std::exception& e) {
     FLastErrorText = MessageOf(e);
+    RefuseJobsNotStarted(FLastErrorText);
     return;
   }
   try {
     RunQueuedJobsHere();
   } catch (const std::exception& e) {
     FLastErrorText = MessageOf(e);
+  }
+}
+
+void TCustomFFmpegComponent::RefuseJobsNotStarted(const std::string& reason) {
+  std::lock_guard lock(FLock);
+  FPendingCount = 0;
+  FJobsToRunHere.clear();
+  for (int i = 0; i < FJobs.Count(); ++i) {
+    TFFmpeg& job = FJobs.Items(i);
+    if (job.FRunning || job.FTerminated || job.FTerminationQueued) continue;
+    job.FHasException = true;
+    job.FExceptionMessage = reason;
+    job.StopJob();
   }
 }
 
@@ -239,18 +253,21 @@ void TCustomFFmpegComponent::RemoveJob(int index) {
   }
 }
 
-void TCustomFFmpegComponent::ClearJobs() {
+void TCustomFFmpegComponent::ClearJobs(TThreadWait wait) {
   std::vector<std::shared_ptr<TFFmpeg>> jobs;
   {
     std::lock_guard lock(FLock);
     // Ending jobs must not start the ones being cleared.
     FPendingCount = 0;
     for (int i = 0; i < FJobs.Count(); ++i) jobs.push_back(FJobs.Share(i));
+    if (wait == TThreadWait::UpToOneSecond)
+      for (const auto& ending : FEndingJobs)
+        if (auto job = ending.lock()) jobs.push_back(std::move(job));
   }
   if (TDeliveryScope::Inside())
     TDeliveryScope::DeferRemoval(FLink, std::move(jobs));
   else
-    DestroyJobs(jobs);
+    DestroyJobs(jobs, nullptr, wait);
   FLastErrorText.clear();
   FWorkerCount = 0;
 }
@@ -260,11 +277,24 @@ int TCustomFFmpegComponent::JobCount() {
   return FJobs.Count();
 }
 
+bool TCustomFFmpegComponent::JobsEnding() {
+  std::lock_guard lock(FLock);
+  auto ended = [](const std::weak_ptr<TFFmpeg>& ending) {
+    const auto job = ending.lock();
+    return !job || job->FThread.load() == nullptr;
+  };
+  FEndingJobs.erase(std::remove_if(FEndingJobs.begin(), FEndingJobs.end(), ended), FEndingJobs.end());
+  if (!FEndingJobs.empty()) return true;
+  for (int i = 0; i < FJobs.Count(); ++i)
+    if (FJobs.Items(i).FThread.load() != nullptr && FJobs.Items(i).FStopRequested) return true;
+  return false;
+}
+
 void TCustomFFmpegComponent::DestroyJobs(const std::vector<std::shared_ptr<TFFmpeg>>& jobs,
-                                         const TCustomFFmpeg* delivering) {
+                                         const TCustomFFmpeg* delivering, TThreadWait wait) {
   for (const auto& job : jobs) job->RequestStop();
   // Outside the lock: an ending job reports its termination, which needs the lock.
-  for (int wait = 0; wait < 10; ++wait) {
+  for (int round = 0; wait == TThreadWait::UpToOneSecond && round < 10; ++round) {
     bool threadsLeft = false;
     for (const auto& job : jobs)
       threadsLeft = threadsLeft || (job.get() != delivering && job->FThread.load() != nullptr);
@@ -273,6 +303,7 @@ void TCustomFFmpegComponent::DestroyJobs(const std::vector<std::shared_ptr<TFFmp
   }
   std::lock_guard lock(FLock);
   for (const auto& job : jobs) {
+    if (job->FThread.load() != nullptr) FEndingJobs.push_back(job);
     const int index = job->FIndex;
     if (index < 0) continue;
     FJobs.Extract(index);

@@ -19,6 +19,12 @@
 
 enum TLogLevel { llQuiet, llError, llInfo, llDebug, llAll };
 
+// Whether removing jobs waits for the threads of jobs that are still ending.
+enum class TThreadWait {
+  UpToOneSecond,  // as the jobs' destruction does: about a second at most
+  None,           // never: an ending job is released by its own thread (see JobsEnding)
+};
+
 // The events run on the thread that raised them: a job's worker thread, a termination thread, or the
 // dispatcher's thread for jobs without workers. Assign them directly before a conversion starts; while
 // jobs may run or end, change them only through SetEvent.
@@ -60,7 +66,13 @@ class TCustomFFmpegComponent {
   // What job `index` does otherwise than its options asked, one line each (a copied stream that its
   // output cannot hold, encoded instead); empty when nothing or for an invalid index.
   std::string JobNotes(int index);
-  void ClearJobs();
+  // Takes every job out of the list; their events are no longer delivered. With UpToOneSecond it
+  // first waits about a second at most for the threads of running jobs, also of jobs cleared before
+  // without waiting.
+  void ClearJobs(TThreadWait wait = TThreadWait::UpToOneSecond);
+  // Whether a job taken out of the list without waiting, or a stopped job still listed, has a thread
+  // that has not ended yet (its output file may still be open).
+  bool JobsEnding();
   const std::string& LastErrorText() const { return FLastErrorText; }
   int JobCount();
   // The component's media probe, for file information.
@@ -129,15 +141,19 @@ class TCustomFFmpegComponent {
   void ConnectHook(TFFmpeg& job, const TOutputOptions& record);
   void StartNextJob();
   void RunJob(int index);
+  // A start failed: every job that has not run ends as failed with the reason (each still reports
+  // its one termination), so that no caller waits for jobs that will never run.
+  void RefuseJobsNotStarted(const std::string& reason);
   // Without workers and without a dispatcher: runs the jobs StartNextJob queued, one after another,
   // on the calling thread and outside the lock.
   void RunQueuedJobsHere();
   void AllDone();
-  // Asks the jobs to stop, waits about a second at most for their threads, then takes them out of
-  // the list; a job whose thread still runs is released by that thread when it ends.
+  // Asks the jobs to stop, waits about a second at most for their threads (unless told not to), then
+  // takes them out of the list; a job whose thread still runs is released by that thread when it ends.
   // Not waited for: the job whose event the calling thread is delivering. From inside a delivery the
   // whole removal waits until the delivery has returned.
-  void DestroyJobs(const std::vector<std::shared_ptr<TFFmpeg>>& jobs, const TCustomFFmpeg* delivering = nullptr);
+  void DestroyJobs(const std::vector<std::shared_ptr<TFFmpeg>>& jobs, const TCustomFFmpeg* delivering = nullptr,
+                   TThreadWait wait = TThreadWait::UpToOneSecond);
 
   std::shared_ptr<TComponentLink> FLink;
   std::recursive_mutex& FLock;
@@ -150,6 +166,7 @@ class TCustomFFmpegComponent {
   int FCodecThreads = 1;
   int FPipeline = -1;
   TDispatcher* FDispatcher = nullptr;
+  std::vector<std::weak_ptr<TFFmpeg>> FEndingJobs;  // out of the list, their threads still running
   std::deque<int> FJobsToRunHere;  // without workers and without a dispatcher
   bool FRunningJobHere = false;
   TAVProbe FProbe;

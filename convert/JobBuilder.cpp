@@ -23,14 +23,23 @@ TPictureShapeChoice PictureShapeOfRow(const TWindowModel& model, const TFileRow&
   choice.InputAspect = row.DisplayAspect > 0.0 ? row.DisplayAspect : StrToFloat(AspectFromVideoSize(row.VideoSize));
   if (!ParseFrameSize(row.VideoSize, choice.InputWidth, choice.InputHeight)) choice.InputWidth = choice.InputHeight = 0;
   choice.AspectPosition = model.ComboAspectRatio.ItemIndex;
-  choice.LetterBox = model.ComboLetterBox.Text() == "LetterBox";
   choice.DisplayAspects = ProfileDisplayAspects(model);
+  choice.SquarePixels = ProfileSquarePixels(model);
+  choice.LetterBox = model.ComboLetterBox.Text() == "LetterBox" || FixedShapeDistorts(choice);
   return choice;
 }
 
+void TJobBuilder::StartRun(const std::vector<std::string>& inputs) {
+  FRunInputs.clear();
+  for (const std::string& input : inputs) FRunInputs.push_back(InputPathOfCaption(input));
+  FRunOutputs.clear();
+}
+
+void TJobBuilder::AddRunInput(const std::string& input) { FRunInputs.push_back(InputPathOfCaption(input)); }
+
 TBuildOutcome TJobBuilder::BuildJob(const TFileRow& row, int& jobIndex, std::string& outputPath) {
   const std::string inputPath = InputPathOfCaption(row.Caption);
-  outputPath = BuildOutputName(FModel, inputPath, RunInputs);
+  outputPath = BuildOutputName(FModel, inputPath, FRunInputs, FRunOutputs);
   TInputOptions inputOptions;
   inputOptions.Initialise();
   inputOptions.FileName = inputPath;
@@ -53,6 +62,7 @@ TBuildOutcome TJobBuilder::BuildJob(const TFileRow& row, int& jobIndex, std::str
     FComponent.RemoveJob(jobIndex);
     return TBuildOutcome::OutputRefused;
   }
+  FRunOutputs.push_back(outputPath);
   Notes = FComponent.JobNotes(jobIndex);
   return TBuildOutcome::Built;
 }

@@ -39,9 +39,12 @@ class TJobBuilder {
   // Extra engine options for every output, one name=value pair per line (the record's ExtraOptions,
   // which the record's own fields then override).
   std::string ExtraOutputOptions;
-  // Every input of the run (the window's list, the command line's files): no output is named as one
-  // of them, so no input is ever written, even with overwriting on.
-  std::vector<std::string> RunInputs;
+  // A run starts with these inputs (the window's list, the command line's files): no output is named
+  // as one of them, so no input is ever written, even with overwriting on; and no output of the run
+  // is named as an earlier one of the same run.
+  void StartRun(const std::vector<std::string>& inputs);
+  // A file that arrived during the run (to be converted later): no output of the run is named as it.
+  void AddRunInput(const std::string& input);
   // Engine options for every output applied after the record, one name=value pair per line: they
   // override the profile's settings and the record's fields (the command line's -x).
   std::string OverridingOutputOptions;
@@ -52,6 +55,8 @@ class TJobBuilder {
  private:
   TCustomFFmpegComponent& FComponent;
   const TWindowModel& FModel;
+  std::vector<std::string> FRunInputs;
+  std::vector<std::string> FRunOutputs;
 };
 
 // The picture-shape choices of a row under the window's current selections.

@@ -20,6 +20,14 @@ bool SameFile(const std::string& a, const std::string& b) {
   return fs::equivalent(a, b, error) && !error;
 }
 
+// Whether `path` names one of `paths`: the same existing file, or the same name.
+bool NamesOneOf(const std::string& path, const std::vector<std::string>& paths) {
+  const fs::path normal = fs::path(path).lexically_normal();
+  return std::any_of(paths.begin(), paths.end(), [&](const std::string& other) {
+    return SameFile(path, other) || fs::path(other).lexically_normal() == normal;
+  });
+}
+
 // `path` without the extension of its file-name part (from its last "." on).
 std::string WithoutExtension(const std::string& path) {
   const size_t nameStart = path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1;
@@ -29,15 +37,18 @@ std::string WithoutExtension(const std::string& path) {
 
 }  // namespace
 
-std::string UniqueOutputName(const std::string& path, const std::string& extension) {
+std::string UniqueOutputName(const std::string& path, const std::string& extension,
+                             const std::vector<std::string>& taken) {
   const std::string base = WithoutExtension(path);
   std::string candidate = base + extension;
-  for (int n = 1; FileExists(candidate); ++n) candidate = base + "-" + std::to_string(n) + extension;
+  for (int n = 1; FileExists(candidate) || NamesOneOf(candidate, taken); ++n)
+    candidate = base + "-" + std::to_string(n) + extension;
   return candidate;
 }
 
 std::string BuildOutputName(const TWindowModel& model, const std::string& inputPath,
-                            const std::vector<std::string>& otherInputs) {
+                            const std::vector<std::string>& otherInputs,
+                            const std::vector<std::string>& runOutputs) {
   std::string folder = model.EditOutputFolder;
   if (folder.empty() || folder.back() != '/') folder += '/';
   const size_t slash = inputPath.rfind('/');
@@ -48,7 +59,7 @@ std::string BuildOutputName(const TWindowModel& model, const std::string& inputP
     const bool isAnInput = SameFile(output, inputPath) ||
                            std::any_of(otherInputs.begin(), otherInputs.end(),
                                        [&output](const std::string& input) { return SameFile(output, input); });
-    if (!isAnInput) return output;
+    if (!isAnInput && !NamesOneOf(output, runOutputs)) return output;
   }
-  return UniqueOutputName(folder + name, extension);
+  return UniqueOutputName(folder + name, extension, runOutputs);
 }

@@ -10,10 +10,13 @@
 // selected format key. Without overwriting, an existing file is never replaced: the name gets a
 // number (UniqueOutputName). With overwriting, an existing output is replaced, except an input file,
 // which is never written: the job's own and every other input of the run (otherInputs) get a
-// numbered name instead.
+// numbered name instead. An output named earlier in the same run (runOutputs) is never named again,
+// overwriting or not: two inputs called alike in two folders give two outputs.
 std::string BuildOutputName(const TWindowModel& model, const std::string& inputPath,
-                            const std::vector<std::string>& otherInputs = {});
+                            const std::vector<std::string>& otherInputs = {},
+                            const std::vector<std::string>& runOutputs = {});
 
-// `path` with its extension replaced by `extension` ("." included), or, when that file exists, the
-// first of base-1, base-2, ... with that extension that does not exist.
-std::string UniqueOutputName(const std::string& path, const std::string& extension);
+// `path` with its extension replaced by `extension` ("." included), or, when that file exists or is
+// one of `taken`, the first of base-1, base-2, ... with that extension that is neither.
+std::string UniqueOutputName(const std::string& path, const std::string& extension,
+                             const std::vector<std::string>& taken = {});

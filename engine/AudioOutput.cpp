@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "EncoderOutput.h"
 #include "FFmpeg.h"
@@ -143,6 +144,28 @@ void EncodeSamples(TCustomFFmpeg& engine, AVFormatContext* output, TOutputStream
   }
 }
 
+// Samples of silence that go in front of the first samples: the priming of an encoder whose
+// decoder drops it while no container of that encoder can say so (the WMA decoders drop their first
+// frame of output, so without silence in front the input's first frame would be lost).
+int PrimingToPad(const AVCodecContext* enc) {
+  const bool dropsPriming = enc->codec_id == AV_CODEC_ID_WMAV1 || enc->codec_id == AV_CODEC_ID_WMAV2;
+  return dropsPriming ? std::max(enc->initial_padding, 0) : 0;
+}
+
+// Puts the encoder's priming in front of the samples, once. Neither the output's position nor the
+// samples' times count it: the first input sample keeps time 0, in step with the pictures.
+void PadPriming(TOutputStreamState& ost) {
+  if (ost.PrimingPadded) return;
+  ost.PrimingPadded = true;
+  const int samples = PrimingToPad(ost.Enc);
+  if (samples <= 0 || !ost.SampleFifo) return;
+  std::vector<int16_t> silence(static_cast<size_t>(samples) * ost.Enc->ch_layout.nb_channels);
+  void* planes[1] = {silence.data()};
+  if (av::av_audio_fifo_write(ost.SampleFifo, planes, samples) < samples) return;
+  ost.SyncOpts -= samples;
+  ost.SamplesEncoded -= samples;
+}
+
 // Converts `samples` input sample frames (or, with no input, what the resampler still holds) into
 // FAudioBuf; returns the output sample frames, or -1.
 int Resample(TCustomFFmpeg& engine, TOutputStreamState& ost, const uint8_t* chunk, int samples) {
@@ -232,6 +255,7 @@ void TCustomFFmpeg::OutputAudio(AVFormatContext* output, TOutputStreamState& ost
     if (samples <= 0) return;
     data = FAudioBuf;
   }
+  PadPriming(ost);
   if (FRecordingTime < INT64_MAX) {
     const int64_t room = SamplesBeforeCut(FRecordingTime, encRate) - ost.SyncOpts -
                          av::av_audio_fifo_size(ost.SampleFifo);

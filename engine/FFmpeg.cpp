@@ -43,6 +43,7 @@ void TCustomFFmpeg::ResetOptions() {
   FCropTop = FCropBottom = FCropLeft = FCropRight = 0;
   for (int& limit : FMaxFrames) limit = INT_MAX;
   FFrameRate = TRational{};
+  FFrameRateVaries = false;
   FMaxFrameRate = TRational{};
   FVideoQScale = 0.0f;
   FIntraMatrix = nullptr;

@@ -152,7 +152,8 @@ class TCustomFFmpeg : public std::enable_shared_from_this<TCustomFFmpeg> {
                    int& frameSize);
   void OutputAudio(AVFormatContext* output, TOutputStreamState& ost, TInputStreamState& ist, const uint8_t* chunk,
                    int chunkSize);
-  void FlushVideoEncoder(AVFormatContext* output, TOutputStreamState& ost, TInputStreamState& ist);
+  // inputEnded: the source's file was read to its end, so the stream's end the container tells holds.
+  void FlushVideoEncoder(AVFormatContext* output, TOutputStreamState& ost, TInputStreamState& ist, bool inputEnded);
   void FlushAudioEncoder(AVFormatContext* output, TOutputStreamState& ost);
   void OutputSubtitle(AVFormatContext* output, TOutputStreamState& ost, TInputStreamState& ist,
                       AVSubtitle* subtitle, int64_t pts);
@@ -223,6 +224,9 @@ class TCustomFFmpeg : public std::enable_shared_from_this<TCustomFFmpeg> {
   int FCropTop = 0, FCropBottom = 0, FCropLeft = 0, FCropRight = 0;
   int FMaxFrames[4] = {};  // video, audio, data, subtitle
   TRational FFrameRate;
+  // FFrameRate is the estimate of an opened input whose pictures come at a varying rate (and no
+  // "r" has chosen one since): outputs that store a time per picture keep each picture's own time.
+  bool FFrameRateVaries = false;
   // The highest frame rate an output may have ("max_frame_rate"); none when Num is 0. A faster one
   // is divided by the smallest whole number that brings it within.
   TRational FMaxFrameRate;
@@ -471,6 +475,7 @@ class TCustomFFmpeg : public std::enable_shared_from_this<TCustomFFmpeg> {
   int EncodePicture(AVFormatContext* output, TOutputStreamState& ost, const AVFrame* picture,
                     uint8_t* const planes[4], const int linesizes[4]);
   int64_t OutputEnd() const;
+  int64_t StreamEnd(const TInputStreamState& ist) const;
   std::atomic<bool> FPaused{false};
   std::mutex FPauseMutex;
   std::condition_variable FPauseChanged;

@@ -63,3 +63,9 @@ AVRational FitFrameRate(AVRational rate) {
   av::av_reduce(&rate.num, &rate.den, rate.num, rate.den, kLargestTerm);
   return rate;
 }
+
+bool FrameRateVaries(const AVStream* stream) {
+  const AVRational average = stream->avg_frame_rate, step = stream->r_frame_rate;
+  if (average.num <= 0 || average.den <= 0 || step.num <= 0 || step.den <= 0) return false;
+  return std::fabs(av_q2d(average) / av_q2d(step) - 1.0) > 0.01;
+}

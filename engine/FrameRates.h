@@ -14,3 +14,7 @@ AVRational EstimateFrameRate(AVFormatContext* input, AVStream* stream);
 // while real files give rates such as 90000/2999 or 500000/33333. Such a rate within 0.1 % of a
 // whole or an NTSC rate becomes that rate; any other is approximated within those terms.
 AVRational FitFrameRate(AVRational rate);
+
+// Whether the stream's pictures come at a varying rate: its average rate and the rate of its
+// timestamps' common step differ by more than a percent.
+bool FrameRateVaries(const AVStream* stream);

@@ -8,7 +8,9 @@
 #include "FFmpeg.h"
 #include "Format.h"
 #include "FrameRates.h"
+#include "InputLength.h"
 #include "OpenErrors.h"
+#include "ShownAspect.h"
 #include "TextConversions.h"
 
 namespace {
@@ -195,8 +197,7 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& fileName) {
                            AV_OPT_FLAG_VIDEO_PARAM | AV_OPT_FLAG_DECODING_PARAM);
         FFrameHeight = codec->height;
         FFrameWidth = codec->width;
-        AVRational aspect = parameters->sample_aspect_ratio;
-        if (aspect.num == 0) aspect = stream->sample_aspect_ratio;
+        const AVRational aspect = ShownSampleAspect(stream);
         FFrameAspectRatio = 0.0f;
         if (codec->height > 0) {
           if (aspect.num > 0 && aspect.den > 0)
@@ -210,6 +211,7 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& fileName) {
         FFramePixFmt = codec->pix_fmt;
         const AVRational rate = EstimateFrameRate(context, stream);
         FFrameRate = TRational{rate.num, rate.den};
+        FFrameRateVaries = FrameRateVaries(stream);
         if (FVideoDisabled)
           stream->discard = AVDISCARD_ALL;
         else if (FVideoDiscard != 0)
@@ -241,8 +243,10 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& fileName) {
     FStartTime = 0;
   }
 
-  if (context->duration != AV_NOPTS_VALUE && context->duration / 1000 > FTotalDuration)
-    FTotalDuration = static_cast<int>(std::min<int64_t>(context->duration / 1000, INT32_MAX));
+  // The length the run converts: late streams moved to the start, as the transcode does.
+  const int64_t length = FCopyTimestamps ? context->duration : ConvertedLength(context, FDtsDeltaThreshold);
+  if (length != AV_NOPTS_VALUE && length / 1000 > FTotalDuration)
+    FTotalDuration = static_cast<int>(std::min<int64_t>(length / 1000, INT32_MAX));
 
   const int index = FInputFileCount;
   FInputFiles[index] = context;

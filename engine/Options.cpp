@@ -200,7 +200,9 @@ TRational ParsedFrameRate(const std::string& value, const char* error) {
 }
 
 void HandleFrameRate(TCustomFFmpeg& engine, const std::string&, const std::string& value) {
-  if (!value.empty()) engine.FFrameRate = ParsedFrameRate(value, "Incorrect frame rate");
+  if (value.empty()) return;
+  engine.FFrameRate = ParsedFrameRate(value, "Incorrect frame rate");
+  engine.FFrameRateVaries = false;
 }
 
 void HandleMaxFrameRate(TCustomFFmpeg& engine, const std::string&, const std::string& value) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "CodecNames.h"
+#include "EncoderLimits.h"
 #include "FFmpeg.h"
 #include "Format.h"
 #include "FrameRates.h"
@@ -102,16 +104,38 @@ std::pair<int, int> EncoderFrameSize(const AVCodec* encoder, AVPixelFormat forma
   return {NearestMultiple(width, widthMultiple), NearestMultiple(height, heightMultiple)};
 }
 
-// The rate divided by the smallest whole number that brings it within the maximum (60 and 50 within
-// 30 give 30 and 25: every second picture), or the rate itself without a maximum.
+// How far above a maximum a rate may lie and still be taken as that maximum: phones record at 27 to
+// 30 pictures a second and their files give estimates such as 30.01.
+constexpr double kMaximumRateLeeway = 1.05;
+
+// The rate within the maximum, or the rate itself without a maximum. A rate well above the maximum
+// is divided by the smallest whole number that brings it within (60 and 50 within 30 give 30 and 25:
+// every second picture); a rate that comes out (or is) up to a few percent above the maximum is
+// converted at the maximum, keeping every picture (30.01 gives 30, 60.05 gives 30).
 AVRational WithinMaximumRate(AVRational rate, AVRational maximum) {
   if (maximum.num <= 0 || maximum.den <= 0 || rate.num <= 0 || rate.den <= 0) return rate;
-  const int64_t divisor = (int64_t{rate.num} * maximum.den + int64_t{maximum.num} * rate.den - 1) /
-                          (int64_t{maximum.num} * rate.den);
-  if (divisor <= 1) return rate;
+  if (av_cmp_q(rate, maximum) <= 0) return rate;
+  const int64_t divisor = std::max<int64_t>(1, std::ceil(av_q2d(rate) / (av_q2d(maximum) * kMaximumRateLeeway)));
   AVRational within{};
   av::av_reduce(&within.num, &within.den, rate.num, int64_t{rate.den} * divisor, INT_MAX);
-  return within;
+  return av_cmp_q(within, maximum) > 0 ? maximum : within;
+}
+
+// Per-picture times: milliseconds, as every container that stores them can hold and the MPEG-4
+// Part 2 encoder accepts.
+constexpr AVRational kPictureTimeBase{1, 1000};
+
+// Whether an output stores a time for every picture and its encoder takes any: not the containers
+// and codecs whose standard needs a constant rate (AVI, MPEG streams and discs, H.263's picture clock).
+bool KeepsPictureTimes(const AVFormatContext* output, const AVCodec* encoder) {
+  static constexpr const char* kTimedMuxers[] = {"mp4", "mov", "3gp", "3g2", "ipod", "psp", "flv", "asf",
+                                                  "asf_stream", "matroska", "webm"};
+  if (!encoder || encoder->supported_framerates) return false;
+  if (encoder->id == AV_CODEC_ID_H263 || encoder->id == AV_CODEC_ID_MPEG1VIDEO || encoder->id == AV_CODEC_ID_MPEG2VIDEO)
+    return false;
+  const char* muxer = output->oformat->name;
+  return std::any_of(std::begin(kTimedMuxers), std::end(kTimedMuxers),
+                     [muxer](const char* name) { return std::strcmp(muxer, name) == 0; });
 }
 
 // The first of the rates with the smallest error against the wanted rate.
@@ -338,12 +362,19 @@ void TCustomFFmpeg::NewVideoStream(AVFormatContext* output) {
     // Frame rate: the one asked for (within the maximum), or the closest the encoder supports.
     AVRational rate = FFrameRate.Num != 0 ? AVRational{FFrameRate.Num, FFrameRate.Den} : AVRational{25, 1};
     rate = WithinMaximumRate(rate, AVRational{FMaxFrameRate.Num, FMaxFrameRate.Den});
-    if (encoder && encoder->supported_framerates)
+    if (encoder && encoder->supported_framerates) {
+      const AVRational asked = rate;
       rate = ClosestFrameRate(rate, encoder->supported_framerates, UsableFrameRateCount(encoder, codec));
-    else
+      if (av_cmp_q(rate, asked) != 0) Log(1, FrameRateChange(encoder, asked, rate));
+    } else {
       rate = FitFrameRate(rate);
+    }
     codec->time_base = AVRational{rate.den, rate.num};
     codec->framerate = rate;
+    // An input of varying rate, with no rate chosen, keeps every picture at its own time where the
+    // output can: a millisecond time base, on which the pictures follow the input's clock.
+    if (FFrameRateVaries && FMaxFrameRate.Num == 0 && FVideoSyncMethod < 0 && KeepsPictureTimes(output, encoder))
+      codec->time_base = kPictureTimeBase;
 
     codec->pix_fmt = EncoderPixelFormat(encoder, codec, static_cast<AVPixelFormat>(FFramePixFmt));
 
@@ -412,8 +443,16 @@ void TCustomFFmpeg::NewAudioStream(AVFormatContext* output) {
     codec->thread_count = FThreadCount;
     av::av_channel_layout_uninit(&codec->ch_layout);
     av::av_channel_layout_default(&codec->ch_layout, FAudioChannels);
-    codec->sample_rate = FAudioSampleRate;
-    codec->time_base = AVRational{1, FAudioSampleRate};
+    AVChannelLayout layout{};
+    if (NearestChannelLayout(encoder, codec->ch_layout, layout)) {
+      Log(1, ChannelChange(encoder, codec->ch_layout.nb_channels, layout.nb_channels));
+      av::av_channel_layout_uninit(&codec->ch_layout);
+      codec->ch_layout = layout;
+    }
+    // A rate the encoder does not write becomes the nearest one it writes; the sound is resampled.
+    codec->sample_rate = NearestSampleRate(encoder, FAudioSampleRate);
+    if (codec->sample_rate != FAudioSampleRate) Log(1, SampleRateChange(encoder, FAudioSampleRate, codec->sample_rate));
+    codec->time_base = AVRational{1, codec->sample_rate};
     // The encoder's preferred sample format; the audio output converts to it.
     if (encoder && encoder->sample_fmts) codec->sample_fmt = encoder->sample_fmts[0];
   }

@@ -531,7 +531,8 @@ void TCustomFFmpeg::FlushEncoders(TTranscodeRun& run, int position) {
     AVFormatContext* output = FOutputFiles[ost.FileIndex];
     switch (OutputType(ost)) {
       case AVMEDIA_TYPE_VIDEO:
-        FlushVideoEncoder(output, ost, run.InputStreams[position]);
+        FlushVideoEncoder(output, ost, run.InputStreams[position],
+                          run.InputFiles[run.InputStreams[position].FileIndex].EofReached != 0);
         break;
       case AVMEDIA_TYPE_AUDIO:
         FlushAudioEncoder(output, ost);

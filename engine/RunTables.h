@@ -102,7 +102,8 @@ struct TOutputStreamState {
   AVFrame* AudioFrame = nullptr;        // one encoder frame in the encoder's sample format
   AVBufferPool* AudioPool = nullptr;    // AudioFrame's buffers, of AudioFrameCapacity samples
   int AudioFrameCapacity = 0;           // samples AudioFrame's buffer holds
-  int64_t SamplesEncoded = 0;           // samples handed to the audio encoder: the next frame's pts
+  int64_t SamplesEncoded = 0;           // samples handed to the audio encoder (after any priming): the next frame's pts
+  bool PrimingPadded = false;           // the silence in front of the first samples is in SampleFifo
 
   int64_t LastDts = AV_NOPTS_VALUE;  // last dts handed to the muxer, output stream time base
   int64_t PacketsWritten = 0;        // packets the muxer took

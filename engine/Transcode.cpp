@@ -10,8 +10,10 @@
 #include <cstring>
 
 #include "EncodePipeline.h"
+#include "EncoderLimits.h"
 #include "FFmpeg.h"
 #include "Format.h"
+#include "InputLength.h"
 #include "StreamCopy.h"
 
 namespace {
@@ -52,6 +54,15 @@ std::string CodecOfStream(const AVCodecParameters* parameters) {
   return "codec tag " + tag;
 }
 
+// A failure's fixed message, then what went wrong in the converter's terms, then the library's words.
+std::string WithReasons(const std::string& message, const std::string& reason, const std::string& libraryWords) {
+  std::string text = message;
+  if (!reason.empty()) text += ": " + reason;
+  if (!libraryWords.empty())
+    text += reason.empty() ? ": the library says: " + libraryWords : " (the library says: " + libraryWords + ")";
+  return text;
+}
+
 std::string Trimmed(const char* text) {
   std::string result(text);
   auto blank = [](unsigned char c) { return c <= ' '; };
@@ -64,10 +75,7 @@ std::string Trimmed(const char* text) {
 }  // namespace
 
 int64_t TCustomFFmpeg::StreamStartOffset(const AVFormatContext* input, const AVStream* stream) const {
-  if (FCopyTimestamps || input->start_time == AV_NOPTS_VALUE || stream->start_time == AV_NOPTS_VALUE) return 0;
-  const int64_t late = av::av_rescale_q(stream->start_time, stream->time_base, AVRational{1, AV_TIME_BASE}) -
-                       input->start_time;
-  return late > FDtsDeltaThreshold * 1e6 ? -late : 0;
+  return FCopyTimestamps ? 0 : LateStreamShift(input, stream, FDtsDeltaThreshold);
 }
 
 AVMediaType OutputType(const TOutputStreamState& ost) {
@@ -519,17 +527,28 @@ void TCustomFFmpeg::OpenEncoder(TTranscodeRun& run, TOutputStreamState& ost) {
     av::av_dict_set(&options, "stats", PassLogFileName(position).c_str(), 0);
   }
   int result;
+  // Known before the open: a failed open resets the context's settings.
+  const std::string refusal = RefusalReason(codec, enc);
+  TLibraryMessageCapture libraryMessages;
   {
     std::lock_guard lock(CodecLock);
+    // A sound bit rate the encoder does not take at this rate and channel count becomes the nearest
+    // one it takes.
+    const int64_t bitRate = OpeningBitRate(codec, enc, options);
+    if (bitRate != enc->bit_rate) {
+      Log(1, BitRateChange(codec, enc->bit_rate, bitRate, enc->sample_rate));
+      enc->bit_rate = bitRate;
+    }
     result = av::avcodec_open2(enc, codec, &options);
     if (result >= 0) FOpenedEncoders.push_front(&ost);
   }
   LogUnusedOptions(options);
   av::av_dict_free(&options);
   if (result < 0)
-    Fail(Format("Error while opening codec for output stream #%d.%d - maybe incorrect parameters such as bit_rate, "
-                "rate, width or height",
-                ost.FileIndex, ost.StreamIndex));
+    Fail(WithReasons(Format("Error while opening codec for output stream #%d.%d - maybe incorrect parameters such as "
+                            "bit_rate, rate, width or height",
+                            ost.FileIndex, ost.StreamIndex),
+                     refusal, LastLibraryLine(libraryMessages.Text())));
   FExtraSize += enc->extradata_size;
 
   // The stream describes what the encoder makes; its extradata exists only after the open.
@@ -577,12 +596,14 @@ void TCustomFFmpeg::WriteHeaders(TTranscodeRun& run) {
     AVDictionary* options = nullptr;
     av::av_dict_copy(&options, FFormatPrivateOptions, 0);
     run.HeadersWritten = true;
+    TLibraryMessageCapture libraryMessages;
     const int result = av::avformat_write_header(output, &options);
     LogUnusedOptions(options);
     av::av_dict_free(&options);
     if (result < 0) {
       LogF(2, "%s", MediaErrorText(result).c_str());
-      Fail(Format("Could not write header for output file #%d (incorrect codec parameters ?)", i));
+      Fail(WithReasons(Format("Could not write header for output file #%d (incorrect codec parameters ?)", i), "",
+                       LastLibraryLine(libraryMessages.Text())));
     }
     if (strcmp(output->oformat->name, "rtp") != 0) allRtp = false;
   }

@@ -158,7 +158,11 @@ void TCustomFFmpeg::OutputVideo(AVFormatContext* output, TOutputStreamState& ost
   // 1. How many times this picture goes out.
   const double timeBase = av_q2d(enc->time_base);
   const double syncIpts = static_cast<double>(sync.Pts - FStartTime) / AV_TIME_BASE;
+  const int64_t nextFree = ost.SyncOpts;
   int pictures = VideoFramesToEmit(FVideoSyncMethod, timeBase, syncIpts, ost.SyncOpts);
+  // Following the input's clock, a picture never goes before (or on) the one before it: the muxers
+  // take no time twice.
+  if (!VideoSyncOn(FVideoSyncMethod, timeBase) && ost.FrameNumber > 0) ost.SyncOpts = std::max(ost.SyncOpts, nextFree);
 
   // 2. The frame limit, and "t": no picture starts at or after the recording time. A gap is never
   // filled past the output's end (the input's duration or "t"): a timestamp far ahead repeats the
@@ -219,27 +223,54 @@ void TCustomFFmpeg::OutputVideo(AVFormatContext* output, TOutputStreamState& ost
   ost.LastPictureEnd = static_cast<double>(ist.NextPts - FStartTime) / AV_TIME_BASE / timeBase;
 }
 
+// Where an input stream ends on the run's clock (microseconds), as its container tells it from the
+// stream's own timestamps; none when unknown or only estimated from the bit rate.
+int64_t TCustomFFmpeg::StreamEnd(const TInputStreamState& ist) const {
+  const AVStream* stream = ist.Stream;
+  const AVFormatContext* input = FInputFiles[ist.FileIndex];
+  if (stream->duration == AV_NOPTS_VALUE || stream->duration <= 0 ||
+      input->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE)
+    return AV_NOPTS_VALUE;
+  const int64_t start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+  return av::av_rescale_q(start + stream->duration, stream->time_base, AVRational{1, AV_TIME_BASE}) +
+         FInputTsOffsets[ist.FileIndex] + ist.TsOffset;
+}
+
 // The output's end in microseconds: "t", else the longest input's duration; INT64_MAX when unknown.
 int64_t TCustomFFmpeg::OutputEnd() const {
   return std::min<int64_t>(FRecordingTime, FTotalDuration >= 0 ? FTotalDuration * 1000LL : INT64_MAX);
 }
 
-void TCustomFFmpeg::FlushVideoEncoder(AVFormatContext* output, TOutputStreamState& ost, TInputStreamState& ist) {
+void TCustomFFmpeg::FlushVideoEncoder(AVFormatContext* output, TOutputStreamState& ost, TInputStreamState& ist,
+                                      bool inputEnded) {
   if (!ost.Enc) return;
-  // The last picture, placed by its own time, goes out if it still waits and is shown for its own
-  // duration (a two-picture clip at 1 fps lasts two seconds), within the output's end.
+  // The last picture goes out if it still waits for its own time, and is shown for its own duration
+  // (a two-picture clip at 1 fps lasts two seconds), or up to the stream's end when the input tells
+  // a later one (Ogg/Theora's final page repeats the last picture) and the input was read to its
+  // end, within the output's end.
   AVFrame* last = ost.LastPicture;
   if (last && last->buf[0]) {
     const double timeBase = av_q2d(ost.Enc->time_base);
-    const bool placed = ist.PictureHasOwnTime && VideoSyncOn(FVideoSyncMethod, timeBase) && FVideoSyncMethod != 2;
-    const double end = std::min(ost.LastPictureEnd, std::ceil(OutputEnd() / 1e6 / timeBase));
+    const bool placed = VideoSyncOn(FVideoSyncMethod, timeBase) && FVideoSyncMethod != 2;
+    double end = ost.LastPictureEnd;
+    if (const int64_t streamEnd = inputEnded ? StreamEnd(ist) : AV_NOPTS_VALUE; streamEnd != AV_NOPTS_VALUE)
+      end = std::max(end, static_cast<double>(streamEnd - FStartTime) / AV_TIME_BASE / timeBase);
+    end = std::min(end, std::ceil(OutputEnd() / 1e6 / timeBase));
+    // Following the input's clock (per-picture times), the picture is repeated at the stream's
+    // nominal rate until it ends; otherwise every output picture lasts one time-base unit.
+    const bool followsInput = !VideoSyncOn(FVideoSyncMethod, timeBase) && ost.FrameNumber > 0 &&
+                              ost.Enc->framerate.num > 0 && ost.Enc->framerate.den > 0;
+    const double step = followsInput ? 1.0 / (av_q2d(ost.Enc->framerate) * timeBase) : 1.0;
     uint8_t* planes[4];
     int linesizes[4];
     bool converted = false;
-    while (!FStopRequested && ost.FrameNumber < FMaxFrames[0] &&
-           (ost.LastPicturePending || (placed && end - ost.SyncOpts >= kWholePicture))) {
+    for (;;) {
+      const double next = followsInput ? (ost.SyncOpts - 1) + step : static_cast<double>(ost.SyncOpts);
+      const bool fill = (placed || followsInput) && end - next >= kWholePicture * step;
+      if (FStopRequested || ost.FrameNumber >= FMaxFrames[0] || !(ost.LastPicturePending || fill)) break;
       if (!converted && !ConvertPicture(ost, ist, last, planes, linesizes)) break;
       converted = true;
+      if (followsInput) ost.SyncOpts = std::llround(next);
       EncodePicture(output, ost, last, planes, linesizes);
       ost.LastPicturePending = false;
     }

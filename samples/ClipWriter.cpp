@@ -292,6 +292,14 @@ class TClipWriter {
     const int w = FSpec.Width, h = FSpec.Height;
     // The pattern frame a line shows; a chroma line follows the first of its two luma lines.
     const auto instant = [&](int y) { return FSpec.Interlaced ? 2 * index + (y & 1) : index; };
+    if (FSpec.Bright) {
+      for (int plane = 0; plane < 3; ++plane) {
+        const int rows = plane == 0 ? h : (h + 1) / 2, columns = plane == 0 ? w : (w + 1) / 2;
+        for (int y = 0; y < rows; ++y)
+          std::fill_n(frame->data[plane] + y * frame->linesize[plane], columns, plane == 0 ? BrightLuma : 128);
+      }
+      return;
+    }
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x)
         frame->data[0][y * frame->linesize[0] + x] = uint8_t(PatternPixel(instant(y), x, y, w, h).Y);

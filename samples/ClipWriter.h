@@ -9,6 +9,8 @@ struct AVFrame;
 
 namespace testmedia {
 
+constexpr int BrightLuma = 180;
+
 struct TClipSpec {
   // Muxer short name; empty = chosen from the file name's extension.
   std::string Container{};
@@ -25,6 +27,9 @@ struct TClipSpec {
   // Detail an encoder must spend its bit rate on (for benchmarks): grain that changes every picture,
   // fine checks that drift, and the picture's time as large digits, over the pattern.
   bool Busy = false;
+  // Every picture a plain light grey (luma BrightLuma) instead of the pattern: in an output, the
+  // area that is not black is where the picture lies.
+  bool Bright = false;
   int SampleAspectNum = 0;   // sample aspect ratio; 0 = unknown
   int SampleAspectDen = 1;
   // Pixel format name ("yuv422p", "yuv444p", "yuv420p10le"); empty = yuv420p, or the encoder's

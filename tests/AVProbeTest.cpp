@@ -159,6 +159,31 @@ TEST_F(AVProbeTest, DisplayAspectFollowsTheSampleAspect) {
   EXPECT_NEAR(video.DisplayAspectRatio, 4.0 / 3.0, 1e-4);
 }
 
+// Sound that starts an hour after the pictures: the container spans the hour, but the engine moves
+// a stream that starts that late to the start, so the length converted (and shown) is the clip's. A
+// sound that starts two seconds late is not moved: the gap is converted and counted.
+TEST_F(AVProbeTest, DurationIsTheLengthTheEngineConverts) {
+  const struct {
+    const char* File;
+    const char* AudioEncoder;
+    double AudioStart;
+    double Seconds;
+  } cases[] = {{"apart.mkv", "aac", 3600, 1.0},    {"apart-mp3.mkv", "libmp3lame", 3600, 1.0},
+               {"apart.mp4", "aac", 3600, 1.0},    {"late.mkv", "aac", 2.0, 3.0},
+               {"together.mkv", "aac", 0, 1.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.File);
+    const std::string path = Scratch(c.File);
+    ASSERT_EQ(
+        WriteClip(path, {.VideoEncoder = "mpeg4", .AudioEncoder = c.AudioEncoder, .AudioStartSeconds = c.AudioStart}),
+        "");
+    ASSERT_TRUE(FProbe.LoadFile(path)) << FProbe.LastErrorText();
+    TAVFileInfo file;
+    FProbe.GetFileInfo(file);
+    EXPECT_NEAR(file.Duration / 1e6, c.Seconds, 0.15);
+  }
+}
+
 TEST_F(AVProbeTest, UnknownSampleAspectGivesZero) {
   // H.264 without an aspect in its stream header.
   ASSERT_TRUE(FProbe.LoadFile(Clip("mp4_h264_aac"))) << FProbe.LastErrorText();

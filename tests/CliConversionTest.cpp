@@ -35,13 +35,15 @@ TEST_F(CliTest, AFailingFileIsReportedAndTheOthersStillConvert) {
       Run({"--output-folder", Folder(), "--profile", "AVI - DivX", missing, Clip("avi_mpeg4_mp3")});
   EXPECT_EQ(result.ExitStatus, 1) << result.Out << result.Err;
   std::istringstream lines(result.Out);
-  std::string first, second;
+  std::string first, second, tally;
   std::getline(lines, first);
   std::getline(lines, second);
+  std::getline(lines, tally);
   EXPECT_NE(first.find("[1/2] " + missing), std::string::npos) << result.Out;
   EXPECT_NE(first.find("Fail: "), std::string::npos) << result.Out;
   EXPECT_NE(first.find("no such file or directory"), std::string::npos) << result.Out;
   EXPECT_NE(second.find("Done"), std::string::npos) << result.Out;
+  EXPECT_EQ(tally, "1 done, 1 failed") << result.Out;
   const testmedia::TProbedFile output = testmedia::ProbeFile(Folder() + "/mpeg4_mp3.avi");
   EXPECT_EQ(output.Error, "");
   EXPECT_EQ(output.Container, "avi");
@@ -177,6 +179,22 @@ TEST_F(CliTest, OverwritingNeverWritesAnotherInput) {
   EXPECT_EQ(testmedia::ProbeFile(avi).Streams.size(), 2u);
   EXPECT_NE(result.Out.find("clip-1.avi"), std::string::npos) << result.Out;
   EXPECT_EQ(testmedia::ProbeFile(Folder() + "/clip-1.avi").Error, "");
+}
+
+// a/clip.avi and b/clip.mp4 both become out/clip.avi: with overwriting on, the second gets a
+// numbered name instead of replacing the first.
+TEST_F(CliTest, TwoInputsOfOneNameGiveTwoOutputs) {
+  for (const char* folder : {"/a", "/b", "/out"}) std::filesystem::create_directory(Folder() + folder);
+  std::filesystem::copy_file(Clip("avi_mpeg4_mp3"), Folder() + "/a/clip.avi");
+  std::filesystem::copy_file(Clip("mp4_h264_aac"), Folder() + "/b/clip.mp4");
+  const TRunResult result = Run({"--overwrite", "--output-folder", Folder() + "/out", "--profile",
+                                 "AVI - Audio Video Interleave", Folder() + "/a/clip.avi", Folder() + "/b/clip.mp4"});
+  EXPECT_EQ(result.ExitStatus, 0) << result.Out << result.Err;
+  EXPECT_NE(result.Out.find("2 done"), std::string::npos) << result.Out;
+  const testmedia::TProbedFile first = testmedia::ProbeFile(Folder() + "/out/clip.avi");
+  const testmedia::TProbedFile second = testmedia::ProbeFile(Folder() + "/out/clip-1.avi");
+  EXPECT_EQ(first.Error, "");
+  EXPECT_EQ(second.Error, "");
 }
 
 }  // namespace

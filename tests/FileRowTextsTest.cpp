@@ -1,9 +1,13 @@
 // The texts of the window's file rows, and the time left of a run.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "FileRowTexts.h"
 #include "OpenDialogFilter.h"
 #include "RunEstimate.h"
+#include "RunTally.h"
 
 namespace {
 
@@ -53,6 +57,26 @@ TEST(FileRowTextsTest, OpenDialogFilterKeepsThePairsInOrder) {
 }
 
 using namespace std::chrono_literals;
+
+TEST(RunTallyTest, CountsTheEndStates) {
+  const struct {
+    std::vector<std::string> States;
+    const char* Text;
+    bool AllDone;
+  } cases[] = {
+      {{}, "0 done", true},
+      {{"Done", "Done"}, "2 done", true},
+      {{"Done", "Fail", "Done", "Abort", "Done", "Done"}, "4 done, 1 failed, 1 stopped", false},
+      {{"Fail", "Fail"}, "0 done, 2 failed", false},
+      {{"Abort", "Error", "", "50%"}, "0 done, 1 stopped", false},  // other texts are no end state
+  };
+  for (const auto& c : cases) {
+    TRunTally tally;
+    for (const std::string& state : c.States) tally.Count(state);
+    EXPECT_EQ(tally.Text(), c.Text);
+    EXPECT_EQ(tally.AllDone(), c.AllDone) << c.Text;
+  }
+}
 
 TEST(RunEstimateTest, NoFigureBeforeTheFirstMeasure) {
   TRunEstimate estimate;

@@ -240,8 +240,8 @@ TEST_F(OutputFileTest, FrameRateIsTheClosestTheEncoderSupports) {
   }
 }
 
-// A rate above the maximum is divided by the smallest whole number that brings it within, so that
-// the output keeps every n-th picture.
+// A rate well above the maximum is divided by the smallest whole number that brings it within, so
+// that the output keeps every n-th picture; a rate a few percent above it is converted at the maximum.
 TEST_F(OutputFileTest, FrameRateIsKeptWithinTheMaximum) {
   const struct {
     AVRational Asked, Maximum, TimeBase;
@@ -253,6 +253,10 @@ TEST_F(OutputFileTest, FrameRateIsKeptWithinTheMaximum) {
       {{30000, 1001}, {30, 1}, {1001, 30000}},
       {{24, 1}, {30, 1}, {1, 24}},
       {{60, 1}, {0, 0}, {1, 60}},
+      {{90000, 2999}, {30, 1}, {1, 30}},
+      {{31, 1}, {30, 1}, {1, 30}},
+      {{187, 1}, {30, 1}, {1, 30}},
+      {{90000, 1499}, {30, 1}, {1, 30}},
   };
   for (const auto& row : rows) {
     Engine.FFrameRate = TRational{row.Asked.num, row.Asked.den};

@@ -3,6 +3,7 @@
 // writes what a DVD player takes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -51,14 +52,19 @@ class PictureShapeConversionTest : public testmedia::TMediaTest {
  protected:
   // Converts a catalogue clip with a profile's default selections; returns the output's path.
   std::string Convert(const std::string& clip, const std::string& profile, bool letterBox) {
+    return ConvertFile(Clip(clip), profile, letterBox);
+  }
+
+  // Converts a file with a profile's default selections; returns the output's path.
+  std::string ConvertFile(const std::string& input, const std::string& profile, bool letterBox) {
     TWindowModel model;
     EXPECT_TRUE(model.ComboOutputFormat.Select(profile)) << profile;
     SelectOutputFormat(model);
     model.EditOutputFolder = FScratch.Path().string();
     model.ComboLetterBox.Select(letterBox ? "LetterBox" : "None");
-    const std::vector<TFileReport> results = ConvertWithModel(model, {Clip(clip)});
+    const std::vector<TFileReport> results = ConvertWithModel(model, {input});
     if (results.size() != 1 || results[0].State != "Done") {
-      ADD_FAILURE() << clip << " into " << profile << ": " << (results.empty() ? "" : results[0].Message);
+      ADD_FAILURE() << input << " into " << profile << ": " << (results.empty() ? "" : results[0].Message);
       return "";
     }
     return results[0].Output;
@@ -163,6 +169,98 @@ TEST_F(PictureShapeConversionTest, LetterBoxPutsBarsBesideASquarePictureOnDVD) {
   EXPECT_LE(area.Top, 2);
   EXPECT_GE(area.Bottom, video.Height - 3);
   EXPECT_NEAR(area.Width() * av_q2d(video.SampleAspect) / area.Height(), 1.0, 0.03);
+}
+
+// The picture's area in a decoded frame of a plain bright clip, in pixels with fractions: along
+// the middle row and the middle column, each pixel counts by how far it lies from black (16) to
+// the clip's brightness, so that soft edges count by half.
+struct TBrightArea {
+  double Width = 0.0, Height = 0.0;
+};
+
+TBrightArea MeasureBrightArea(const AVFrame& frame) {
+  auto share = [&](int x, int y) {
+    const double luma = frame.data[0][y * frame.linesize[0] + x];
+    return std::clamp((luma - 16.0) / (testmedia::BrightLuma - 16.0), 0.0, 1.0);
+  };
+  TBrightArea area;
+  for (int x = 0; x < frame.width; ++x) area.Width += share(x, frame.height / 2);
+  for (int y = 0; y < frame.height; ++y) area.Height += share(frame.width / 2, y);
+  return area;
+}
+
+struct TBrightClip {
+  const char* Name;
+  int Width, Height;
+  int SampleAspectNum, SampleAspectDen;
+  double DisplayAspect() const { return double(Width) * SampleAspectNum / SampleAspectDen / Height; }
+};
+
+// Shapes that a disc's 4:3 and 16:9 cannot show, and pictures of tall or wide pixels.
+constexpr TBrightClip BrightClips[] = {
+    {"tall", 160, 480, 1, 1},                // 0.33:1
+    {"three_by_two", 480, 320, 1, 1},        // 1.5:1
+    {"three_by_one", 720, 240, 1, 1},        // 3:1
+    {"standard_in_tall_pixels", 352, 480, 20, 11},  // 4:3
+    {"wide_ntsc", 720, 480, 32, 27},         // 16:9
+};
+
+// Disc outputs mark their frame 4:3 or 16:9 and put bands around a picture of another shape; FLV
+// and the other formats without a sample aspect get square pixels of the picture's shape. Either
+// way the picture is shown in its own shape.
+TEST_F(PictureShapeConversionTest, EveryShapeIsShownInItsOwnShape) {
+  for (const TBrightClip& clip : BrightClips) {
+    const std::string input = WriteScratchClip(std::string(clip.Name) + ".avi",
+                                               {.VideoEncoder = "mpeg4",
+                                                .Width = clip.Width,
+                                                .Height = clip.Height,
+                                                .Bright = true,
+                                                .SampleAspectNum = clip.SampleAspectNum,
+                                                .SampleAspectDen = clip.SampleAspectDen,
+                                                .AudioEncoder = "libmp3lame",
+                                                .DurationSeconds = 0.2});
+    for (const char* profile : {"DVD - VOB (*.vob)", "Super Video CD (*.mpg)", "Video CD (*.mpg)",
+                                "FLV - Flash Video (*.flv)"}) {
+      SCOPED_TRACE(std::string(clip.Name) + " into " + profile);
+      const std::string output = ConvertFile(input, profile, false);
+      if (output.empty()) continue;
+      const testmedia::TProbedStream video = OutputVideo(output);
+      TBrightArea area;
+      bool first = true;
+      std::string error;
+      testmedia::DecodeVideoFrames(
+          output,
+          [&](const AVFrame& frame) {
+            if (first) area = MeasureBrightArea(frame);
+            first = false;
+          },
+          &error);
+      ASSERT_EQ(error, "");
+      ASSERT_GT(area.Height, 0.0);
+      const double sampleAspect = video.SampleAspect.num > 0 ? av_q2d(video.SampleAspect) : 1.0;
+      const double shown = area.Width * sampleAspect / area.Height;
+      EXPECT_NEAR(shown, clip.DisplayAspect(), clip.DisplayAspect() * 0.02)
+          << video.Width << "x" << video.Height << " SAR " << video.SampleAspect.num << ":" << video.SampleAspect.den
+          << ", picture " << area.Width << " x " << area.Height;
+    }
+  }
+}
+
+// H.263 says 12:11 for its standard sizes whatever the picture; a 3GP file of square pixels says
+// 1:1 in its container, and players follow the container.
+TEST_F(PictureShapeConversionTest, TheContainersSampleAspectWinsOverTheCodecs) {
+  const std::string input = WriteScratchClip("square.3gp", {.VideoEncoder = "h263",
+                                                            .Width = 176,
+                                                            .Height = 144,
+                                                            .SampleAspectNum = 1,
+                                                            .SampleAspectDen = 1,
+                                                            .DurationSeconds = 0.2});
+  const std::string output = ConvertFile(input, "MP4 - MPEG4 Video (*.mp4)", false);
+  ASSERT_FALSE(output.empty());
+  const testmedia::TProbedStream video = OutputVideo(output);
+  EXPECT_EQ(video.Width, 176);
+  EXPECT_NEAR(video.DisplayAspect(), 176.0 / 144.0, 0.005)
+      << "SAR " << video.SampleAspect.num << ":" << video.SampleAspect.den;
 }
 
 // A clip shorter than one audio frame of the DVD's AC-3, with one picture or none, ends with a

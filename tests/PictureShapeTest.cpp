@@ -139,4 +139,87 @@ TEST(PictureShapeOfRow, TakesTheRowAndTheSelections) {
   EXPECT_EQ(choice.InputWidth, 0);
 }
 
+// A format that allows only a few display shapes puts bands around a picture more than 2 % off the
+// shape its frame gets, whatever the zoom.
+TEST(FixedShapeDistorts, WhenThePictureIsOffTheFramesShape) {
+  constexpr double VCDAspects[] = {Standard};
+  const struct {
+    const char* Name;
+    double InputAspect;
+    int AspectPosition;
+    std::span<const double> Allowed;
+    bool Distorts;
+  } cases[] = {
+      {"SquareOnDVD", 1.0, apOriginal, DVDAspects, true},
+      {"ThreeByTwoOnDVD", 1.5, apOriginal, DVDAspects, true},
+      {"ThreeByOneOnDVD", 3.0, apOriginal, DVDAspects, true},
+      {"TallOnDVD", 0.33, apOriginal, DVDAspects, true},
+      {"WideOnDVD", Wide, apOriginal, DVDAspects, false},
+      {"NearlyStandardOnDVD", 1.35, apOriginal, DVDAspects, false},
+      {"StandardInAChosenWideFrame", Standard, apWide, DVDAspects, true},
+      {"WideOnVCD", Wide, apOriginal, VCDAspects, true},
+      {"AnyShapeWhereAnyIsAllowed", 3.0, apOriginal, {}, false},
+      {"UnknownShape", 0.0, apOriginal, DVDAspects, false},
+  };
+  for (const auto& c : cases) {
+    const TPictureShapeChoice choice{.InputAspect = c.InputAspect, .AspectPosition = c.AspectPosition,
+                                     .DisplayAspects = c.Allowed};
+    EXPECT_EQ(FixedShapeDistorts(choice), c.Distorts) << c.Name;
+  }
+}
+
+// Formats without a sample aspect show every pixel square: a kept size of other pixels becomes the
+// square-pixel size of the shape shown, at the input's height.
+TEST(ApplyPictureShape, SquarePixelFormatsGetTheShapeInSquarePixels) {
+  const struct {
+    const char* Name;
+    double InputAspect;
+    int InputWidth, InputHeight;
+    int AspectPosition;
+    const char* ProfileSize;
+    const char* FrameSize;
+  } cases[] = {
+      {"StandardInTallPixels", Standard, 352, 480, apOriginal, "", "640x480"},
+      {"WideNTSC", Wide, 720, 480, apOriginal, "original", "854x480"},
+      {"SquareStaysAsItIs", Standard, 320, 240, apOriginal, "", ""},
+      {"OddSquareStaysAsItIs", 321.0 / 241.0, 321, 241, apOriginal, "", ""},
+      {"ChosenStandard", Wide, 854, 480, apStandard, "", "640x480"},
+      {"OddHeightBecomesEven", Wide, 720, 481, apOriginal, "", "854x480"},
+      {"ChosenSizeStays", Wide, 720, 480, apOriginal, "320x240", "320x240"},
+  };
+  for (const auto& c : cases) {
+    const TPictureShapeChoice choice{.InputAspect = c.InputAspect,
+                                     .InputWidth = c.InputWidth,
+                                     .InputHeight = c.InputHeight,
+                                     .AspectPosition = c.AspectPosition,
+                                     .SquarePixels = true};
+    TOutputOptions options;
+    options.FrameSize = c.ProfileSize;
+    ApplyPictureShape(choice, options);
+    EXPECT_EQ(options.FrameSize, c.FrameSize == std::string("") ? std::string(c.ProfileSize) : c.FrameSize) << c.Name;
+    EXPECT_EQ(options.PadLeft + options.PadRight + options.PadTop + options.PadBottom, -4) << c.Name;
+  }
+}
+
+// The job builder forces the bands on a fixed-shape format and tells which formats show square pixels.
+TEST(PictureShapeOfRow, BandsForFixedShapesAndSquarePixelFormats) {
+  TWindowModel model;
+  ASSERT_TRUE(model.ComboOutputFormat.Select("DVD - VOB (*.vob)"));
+  SelectOutputFormat(model);
+  EXPECT_TRUE(PictureShapeOfRow(model, TFileRow{"a.avi", "480x320", 1.5}).LetterBox);
+  EXPECT_FALSE(PictureShapeOfRow(model, TFileRow{"a.avi", "720x480", Wide}).LetterBox);
+  EXPECT_FALSE(PictureShapeOfRow(model, TFileRow{"a.avi", "720x480", Wide}).SquarePixels);
+
+  for (const char* profile : {"FLV - Flash Video (*.flv)", "SWF - Flash Swf (*.swf)", "RM - Real Video (*.rm)"}) {
+    ASSERT_TRUE(model.ComboOutputFormat.Select(profile)) << profile;
+    SelectOutputFormat(model);
+    const TPictureShapeChoice choice = PictureShapeOfRow(model, TFileRow{"a.avi", "352x480", Standard});
+    EXPECT_TRUE(choice.SquarePixels) << profile;
+    EXPECT_FALSE(choice.LetterBox) << profile;
+  }
+  ASSERT_TRUE(model.ComboOutputFormat.Select("MP4 - MPEG4 Video (*.mp4)"));
+  SelectOutputFormat(model);
+  EXPECT_FALSE(PictureShapeOfRow(model, TFileRow{"a.avi", "352x480", Standard}).SquarePixels);
+}
+
 }  // namespace

@@ -334,4 +334,25 @@ TEST_F(OutputNameTest, OverwritingNeverTargetsAnotherInputOfTheRun) {
   EXPECT_EQ(BuildOutputName(Model, inputs[0], {inputs[0]}), Out("clip.avi"));
 }
 
+// a/clip.avi and b/clip.mov both named out/clip.mp4: the later one of a run never takes the name of
+// an earlier output of that run, overwriting or not, also when that output is not (or no longer) on
+// disk.
+TEST_F(OutputNameTest, AnOutputOfTheRunIsNeverNamedAgain) {
+  for (const bool overwrite : {true, false}) {
+    SCOPED_TRACE(overwrite ? "overwriting" : "not overwriting");
+    Model.CheckBoxOverWrite = overwrite;
+    const std::vector<std::string> inputs = {"/a/clip.avi", "/b/clip.mov", "/c/clip.wmv"};
+    std::vector<std::string> outputs;
+    for (const std::string& input : inputs) outputs.push_back(BuildOutputName(Model, input, inputs, outputs));
+    EXPECT_EQ(outputs, (std::vector<std::string>{Out("clip.mp4"), Out("clip-1.mp4"), Out("clip-2.mp4")}));
+    // Reached through another spelling of the folder.
+    EXPECT_EQ(BuildOutputName(Model, "/d/clip.avi", inputs, {Model.EditOutputFolder + "/./clip.mp4"}),
+              Out("clip-1.mp4"));
+  }
+  // An output of an earlier run is still overwritten.
+  Model.CheckBoxOverWrite = true;
+  Touch("out/clip.mp4");
+  EXPECT_EQ(BuildOutputName(Model, "/a/clip.avi", {"/a/clip.avi"}, {}), Out("clip.mp4"));
+}
+
 }  // namespace

@@ -755,7 +755,7 @@ INSTANTIATE_TEST_SUITE_P(
                        OpenOutput(e, s + "/out.avi", {{Video, "h263"}});  // h263 has no 160x120 size
                      },
                      "Error while opening codec for output stream #0.0 - maybe incorrect parameters such as "
-                     "bit_rate, rate, width or height"},
+                     "bit_rate, rate, width or height: The H.263 encoder cannot write pictures of 160x120"},
         TFailureCase{"no_scaler_for_the_crop",
                      [](TCustomFFmpeg& e, const std::string& s) {
                        OpenInput(e, CatalogueClip("avi_mpeg4_mp3"));

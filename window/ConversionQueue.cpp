@@ -2,6 +2,7 @@
 // engine job at a time on one worker thread. The engine's events are handed to this thread; a 100 ms
 // timer starts the next row once the engine has been idle for two ticks.
 #include <QCoreApplication>
+#include <stdexcept>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -41,9 +42,16 @@ void TForm1::ConnectEngineEvents() {
         Qt::QueuedConnection);
   };
   FVorlan.OnLog = [this](int AIndex, TLogLevel ALogLevel, const std::string& AMsg) {
+    const int generation = FJobGeneration;
     const QString text = QString::fromStdString(AMsg);
     QMetaObject::invokeMethod(
-        this, [=, this] { FLogForm->AddLine(AIndex, ALogLevel, text); }, Qt::QueuedConnection);
+        this,
+        [=, this] {
+          // A job's line names the file of the row that job was built for.
+          const QString source = AIndex >= 0 ? FJobFiles.value(generation, QString("job %1").arg(AIndex)) : QString();
+          FLogForm->AddLine(source, ALogLevel, text);
+        },
+        Qt::QueuedConnection);
   };
   FVorlan.OnTerminate = [this](int AIndex, bool, bool AException, const std::string& AMessage) {
     const int generation = FJobGeneration;
@@ -66,7 +74,8 @@ void TForm1::DetachEngineEvents() {
 }
 
 void TForm1::VorlanProgress(int AFrameNumber, int ACurrentDuration, int64_t ACurrentSize, int ATotalOutputDuration) {
-  QTreeWidgetItem* row = Row(FCurrentRow);
+  // The job's own row, wherever it is now; none when it was removed.
+  QTreeWidgetItem* row = FJobRow;
   if (!row) return;
   ListView1->scrollToItem(row);
   const int percentage = ProgressPercentage(ACurrentDuration, ATotalOutputDuration);
@@ -74,6 +83,7 @@ void TForm1::VorlanProgress(int AFrameNumber, int ACurrentDuration, int64_t ACur
   if (percentage >= 0) row->setText(ColumnProgress, QString::number(percentage) + "%");
   StatusPanels[1]->setText("File Size : " + QString::number(ACurrentSize) + " Bytes");
   row->setText(ColumnFrames, AFrameNumber == -1 ? QString(" ") : QString::number(AFrameNumber));
+  if (!RunActive()) return;  // a stopped job that is ending: the bars belong to no run
   if (percentage >= 0) ProgressBar1->setValue(percentage);
   UpdateTimeLeft(ACurrentDuration, ATotalOutputDuration);
 }
@@ -81,19 +91,21 @@ void TForm1::VorlanProgress(int AFrameNumber, int ACurrentDuration, int64_t ACur
 void TForm1::VorlanTerminate(int AIndex, bool AException, const QString& AMessage) {
   FConverting = false;
   if (AIndex >= 0) {
-    if (QTreeWidgetItem* row = Row(FCurrentRow))
-      SetRowState(row, AException ? "Fail" : FStopConfirmed ? "Abort" : "Done",
-                  AException ? AMessage : QString::fromStdString(FBuilder.Notes));
+    if (FJobRow)
+      EndRow(FJobRow, AException ? "Fail" : FStopConfirmed || FSkipRequested ? "Abort" : "Done",
+             AException ? AMessage : QString::fromStdString(FBuilder.Notes));
     FEstimate.FileEnded(!AException);
   }
   if (FQueueFinished && AIndex < 0) {
-    FVorlan.ClearJobs();
+    FVorlan.ClearJobs(TThreadWait::None);
     ProgressBar1->setValue(0);
     FConverting = false;
   }
 }
 
 // ---- Starting, continuing and stopping a run ----------------------------------------------------------
+
+bool TForm1::RunActive() const { return FConverting || TimerConvertAgain->isActive(); }
 
 void TForm1::ButtonConvertClick() {
   if (FAddingFiles) return;
@@ -119,21 +131,34 @@ void TForm1::ButtonConvertClick() {
   TimerConvertAgain->start();
   FStopConfirmed = false;
   DisableControls();
-  FVorlan.ClearJobs();
+  FVorlan.ClearJobs(TThreadWait::None);
   FCurrentRow = -1;
-  // The rows cannot change during a run: their inputs are the ones no output may be named as.
-  FBuilder.RunInputs.clear();
-  for (const QString& file : ListedFiles()) FBuilder.RunInputs.push_back(InputPathOfCaption(file.toStdString()));
+  FJobRow = nullptr;
+  FQueueFinished = false;
+  FStartedRows = 0;
+  FTally = {};
+  // Every listed file is an input of the run: no output is named as one of them.
+  std::vector<std::string> inputs;
+  for (const QString& file : ListedFiles()) inputs.push_back(file.toStdString());
+  FBuilder.StartRun(inputs);
   FEstimate.StartRun(TRunEstimate::TClock::now());
+  if (FVorlan.JobsEnding()) {
+    // A stopped job still finishes its output: the timer starts the first row once it has ended.
+    FConverting = false;
+    FIdleTicks = 0;
+    return;
+  }
   StartNextConversion();
 }
 
 void TForm1::StartNextConversion() {
-  FVorlan.ClearJobs();
+  FVorlan.ClearJobs(TThreadWait::None);
   ++FJobGeneration;  // events of the jobs just cleared are not this row's
+  FJobRow = nullptr;
   ProgressBar1->setValue(0);
   FIsLastRow = false;
   FQueueFinished = false;
+  FSkipRequested = false;
 
   const int count = RowCount();
   ++FCurrentRow;
@@ -144,6 +169,15 @@ void TForm1::StartNextConversion() {
     FConverting = false;  // nothing to convert: the engine gets no job
   } else {
     QTreeWidgetItem* row = Row(FCurrentRow);
+    FJobRow = row;
+    FJobFiles.insert(FJobGeneration, QFileInfo(row->text(ColumnFileName)).fileName());
+    int checkedAhead = 0;
+    for (int index = FCurrentRow; index < count; ++index) checkedAhead += RowChecked(index) ? 1 : 0;
+    ++FStartedRows;
+    ShowStatus(QString("Converting %1 of %2: %3")
+                   .arg(FStartedRows)
+                   .arg(FStartedRows - 1 + checkedAhead)
+                   .arg(QFileInfo(row->text(ColumnFileName)).fileName()));
     ReadControls();
     const TFileRow fileRow{row->text(ColumnFileName).toStdString(), row->text(ColumnVideoSize).toStdString(),
                            row->data(ColumnVideoSize, Qt::UserRole).toDouble()};
@@ -155,16 +189,18 @@ void TForm1::StartNextConversion() {
     } catch (const std::exception&) {
       FDialogs.Inform(this, "Fail to add file to list!", Information);
     }
+    row->setData(ColumnOutput, Qt::UserRole, QString::fromStdString(outputPath));
     if (outcome != TBuildOutcome::Built) {
-      SetRowState(row, "Fail", QString::fromStdString(FVorlan.LastErrorText()));
+      EndRow(row, "Fail", QString::fromStdString(FVorlan.LastErrorText()));
       if (FIsLastRow) {
         TimerConvertAgain->stop();
-        FDialogs.Inform(this, "All Conversions Completed", Information);
+        ShowRunEnd();
         FVorlan.StopAll();
         ProgressBar1->setValue(0);
         EnableControls();
         FConverting = false;
         FQueueFinished = true;
+        TakeWaitingFiles();
       } else {
         FIdleTicks = 0;
         FConverting = false;
@@ -175,9 +211,15 @@ void TForm1::StartNextConversion() {
 
   try {
     FVorlan.StartConversion(1);
-  } catch (const std::exception&) {
+    // A row whose job vanished before it could start would leave the run waiting for an end that
+    // never comes.
+    if (FJobRow && FVorlan.JobCount() == 0) throw std::runtime_error(FVorlan.LastErrorText());
+  } catch (const std::exception& error) {
+    // The job cannot start: its row fails and the run goes on with the next one.
     FVorlan.StopAll();
-    EnableControls();
+    if (FJobRow) EndRow(FJobRow, "Fail", QString::fromUtf8(error.what()));
+    FIdleTicks = 0;
+    FConverting = false;
   }
   if (FIsLastRow) FQueueFinished = true;
 }
@@ -186,34 +228,72 @@ void TForm1::TimerConvertAgainTimer() {
   if (FConverting) return;
   if (FQueueFinished) {
     TimerConvertAgain->stop();
-    FVorlan.ClearJobs();
-    FDialogs.Inform(this, "All Conversions Completed", Information);
+    FVorlan.ClearJobs(TThreadWait::None);
+    ShowRunEnd();
     ProgressBar1->setValue(0);
     EnableControls();
     FConverting = false;
+    TakeWaitingFiles();
     return;
   }
+  // The next row's output may be the one a stopped job still writes.
+  if (FVorlan.JobsEnding()) return;
   if (++FIdleTicks < 2) return;
   FIdleTicks = 0;
   FConverting = true;
   StartNextConversion();
 }
 
-void TForm1::ButtonStopConvertClick() {
-  if (FConverting) {
-    FVorlan.PauseAll();
-    if (!FDialogs.AskYesNo(this, "Stop all conversions?", "Confirmation")) {
-      FVorlan.ResumeAll();
-      return;
-    }
-    FStopConfirmed = true;
+void TForm1::ShowRunEnd() {
+  ShowIdleStatus();
+  NotifyRunEnd();
+  if (FStartedRows == 0) {
+    FDialogs.Inform(this, "No file is checked.", Information);
+  } else if (FTally.AllDone()) {
+    FDialogs.Inform(this, "All Conversions Completed", Information);
+  } else {
+    FDialogs.Warn(this, "All Conversions Completed\n" + QString::fromStdString(FTally.Text()), Information);
   }
+}
+
+bool TForm1::ConfirmStop() {
+  if (!FConverting) return true;
+  FVorlan.PauseAll();
+  if (!FDialogs.AskYesNo(this, "Stop all conversions?", "Confirmation")) {
+    FVorlan.ResumeAll();
+    return false;
+  }
+  FStopConfirmed = true;
+  return true;
+}
+
+void TForm1::StopRun() {
   FQueueFinished = true;
   TimerConvertAgain->stop();
   FVorlan.StopAll();
   ProgressBar1->setValue(0);
   EnableControls();
   FConverting = false;
+}
+
+void TForm1::ButtonStopConvertClick() {
+  if (!ConfirmStop()) return;
+  StopRun();
+  TakeWaitingFiles();
+}
+
+void TForm1::EndRow(QTreeWidgetItem* row, const QString& state, const QString& reason) {
+  SetRowState(row, state, reason);
+  LogFailure(row, state, reason);
+  FTally.Count(state.toStdString());
+}
+
+// A run that ends while the user is elsewhere is told by a desktop notification as well.
+void TForm1::NotifyRunEnd() {
+  if (isActiveWindow() || FStartedRows == 0) return;
+  QString counts = QString("%1 done, %2 failed").arg(FTally.Done).arg(FTally.Failed);
+  if (FTally.Stopped > 0) counts += QString(", %1 stopped").arg(FTally.Stopped);
+  TDesktopSession::Notify("All Conversions Completed", counts);
 }
 
 void TForm1::UpdateTimeLeft(int64_t currentMs, int64_t totalMs) {
@@ -233,13 +313,27 @@ void TForm1::UpdateTimeLeft(int64_t currentMs, int64_t totalMs) {
 
 // ---- Controls during a run ---------------------------------------------------------------------------
 
-void TForm1::DisableControls() { SetControlsEnabled(false); }
+// The system stays awake while a run is going.
+void TForm1::DisableControls() {
+  SetControlsEnabled(false);
+  FDesktop.KeepAwake("Converting video files");
+}
 
 void TForm1::EnableControls() {
   SetControlsEnabled(true);
+  FDesktop.AllowSleep();
   FEstimate.Stop();
+  ShowIdleStatus();
+  FitColumns();
+}
+
+void TForm1::ShowIdleStatus() {
+  ShowStatus("Ready");
+  StatusPanels[1]->clear();
   StatusPanels[2]->clear();
 }
+
+void TForm1::ShowStatus(const QString& text) { StatusPanels[0]->setText(text); }
 
 void TForm1::SetControlsEnabled(bool enabled) {
   for (QWidget* control : std::initializer_list<QWidget*>{
@@ -249,10 +343,12 @@ void TForm1::SetControlsEnabled(bool enabled) {
     control->setEnabled(enabled);
   if (enabled) GreyIdleSettings();
   FPopupEnabled = enabled;
+  ListView1->setDragEnabled(enabled);
   for (QMenu* menu : FMainMenus) {
     menu->menuAction()->setEnabled(enabled);
-    // The entries' shortcuts follow their greyed menu.
-    for (QAction* action : menu->actions()) action->setEnabled(enabled);
+    // The entries' shortcuts follow their greyed menu; the activity log's stays, to watch the run.
+    for (QAction* action : menu->actions())
+      if (action->objectName() != "ActivityLog1") action->setEnabled(enabled);
   }
 }
 
@@ -260,13 +356,21 @@ void TForm1::SetControlsEnabled(bool enabled) {
 
 void TForm1::DeleteSelectedItem1Click() {
   if (FAddingFiles) return;
-  qDeleteAll(ListView1->selectedItems());
+  const QList<QTreeWidgetItem*> rows = ListView1->selectedItems();
+  ForgetRows(rows);
+  qDeleteAll(rows);
 }
 
 void TForm1::ClearAllItems1Click() {
   if (FAddingFiles || FConverting) return;
-  FVorlan.ClearJobs();
+  FVorlan.ClearJobs(TThreadWait::None);
+  FJobRow = nullptr;
   ListView1->clear();
+  ShowIdleStatus();
+}
+
+void TForm1::ForgetRows(const QList<QTreeWidgetItem*>& rows) {
+  if (rows.contains(FJobRow)) FJobRow = nullptr;
 }
 
 void TForm1::CheckAllItems1Click() {
@@ -295,15 +399,36 @@ bool TForm1::RowChecked(int index) const {
   return row && row->checkState(ColumnFileName) == Qt::Checked;
 }
 
+// A failure's reason is the cell's tool tip and a line of the activity log.
 void TForm1::SetRowState(QTreeWidgetItem* row, const QString& text, const QString& reason) {
   row->setText(ColumnProgress, text);
   row->setToolTip(ColumnProgress, reason);
 }
 
+void TForm1::LogFailure(const QTreeWidgetItem* row, const QString& state, const QString& reason) {
+  if (!reason.isEmpty())
+    FLogForm->AddLine(QFileInfo(row->text(ColumnFileName)).fileName(), llError, state + ": " + reason);
+}
+
 void TForm1::ClearProgressColumns() {
   for (int index = 0; index < RowCount(); ++index) {
-    SetRowState(Row(index), QString(), QString());
-    Row(index)->setText(ColumnFrames, QString());
+    QTreeWidgetItem* row = Row(index);
+    // An "Error" of the intake belongs to the file, not to a run: it stays.
+    const QVariant intakeError = row->data(ColumnProgress, Qt::UserRole);
+    if (intakeError.isValid())
+      SetRowState(row, "Error", intakeError.toString());
+    else
+      SetRowState(row, QString(), QString());
+    row->setText(ColumnFrames, QString());
+  }
+}
+
+void TForm1::FitColumns() {
+  for (int column = ColumnVideoSize; column < ColumnHidden; ++column) {
+    // A column the user widened stays as wide.
+    const int least = std::max(DesignColumnWidths[column], ListView1->columnWidth(column));
+    ListView1->resizeColumnToContents(column);
+    ListView1->setColumnWidth(column, std::max(least, ListView1->columnWidth(column)));
   }
 }
 

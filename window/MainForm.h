@@ -5,13 +5,16 @@
 // worker threads and are handed to the window's thread in order, with queued calls.
 #pragma once
 
+#include <QHash>
 #include <QMainWindow>
 #include <atomic>
 #include <functional>
 
+#include "DesktopSession.h"
 #include "FFmpegComponent.h"
 #include "JobBuilder.h"
 #include "RunEstimate.h"
+#include "RunTally.h"
 #include "WindowModel.h"
 
 class QAction;
@@ -25,9 +28,11 @@ class QSlider;
 class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
+class QPoint;
 class QDialog;
 class TForm4;
 class TLogForm;
+class THelpWindow;
 class TUserDialogs;
 
 // The list's columns; a row's sub-items are the columns after the caption.
@@ -42,6 +47,8 @@ enum TListColumn {
   ColumnHidden,  // the seventh sub-item, never shown
   ColumnCount
 };
+// The designed widths of the shown columns; a column is wider where its texts need it.
+constexpr int DesignColumnWidths[] = {300, 90, 90, 60, 65, 57, 60};
 
 // What a row keeps of its file's length, in milliseconds, beside the texts (for the time left).
 constexpr qint64 DurationOfUnreadableFile = -1;  // the probe could not open it
@@ -59,7 +66,9 @@ class TForm1 : public QMainWindow {
   // The additional-options dialog, whose check box and spin box the window reads.
   void SetOptionsForm(TForm4* form);
 
-  // Adds files through the same intake as the open dialog (command line, drops).
+  // Adds files through the same intake as the open dialog (command line, drops, a later start);
+  // folders bring the media files inside them. Files that arrive during a run or an intake wait for
+  // its end; no output of the running list is named as one of them.
   void AddFiles(const QStringList& files);
 
   // The controls the settings store reads and restores. Selecting from here raises no change event; a
@@ -87,19 +96,29 @@ class TForm1 : public QMainWindow {
   void ComboOutputFormatDropDown();
   void TimerConvertAgainTimer();
   void Exit1Click();
+  void SkipThisFile1Click();
   void OpenHelpFile1Click();
   void VisitOurWebsite1Click();
   void About1Click();
 
-  // The about box and the activity log.
+  // The window's size, position and column widths in the settings file; restoring tells whether a
+  // size and position were there.
+  void SaveWindowLayout() const;
+  bool RestoreWindowLayout();
+  bool LayoutRestored() const { return FLayoutRestored; }
+
+  // The about box, the activity log and the help window.
   void SetAboutForm(QDialog* form) { FAbout = form; }
   TLogForm& LogForm() { return *FLogForm; }
+  THelpWindow& HelpWindow() { return *FHelpWindow; }
 
   // The queue's state (read by tests).
   bool Converting() const { return FConverting; }
   bool AddingFiles() const { return FAddingFiles; }
   bool QueueFinished() const { return FQueueFinished; }
   int CurrentRow() const { return FCurrentRow; }
+  // A run is on: a row is being converted, or the timer waits to start the next one.
+  bool RunActive() const;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -112,6 +131,9 @@ class TForm1 : public QMainWindow {
   void ConnectEngineEvents();
   void DetachEngineEvents();
   void FitWindowToContents();
+  void SetTabOrder();
+  void StretchFileNameColumn();
+  void ShowOutputFormatList();
 
   // Model and controls.
   void ShowModelLists();
@@ -124,44 +146,87 @@ class TForm1 : public QMainWindow {
   void StartNextConversion();
   void VorlanProgress(int AFrameNumber, int ACurrentDuration, int64_t ACurrentSize, int ATotalOutputDuration);
   void VorlanTerminate(int AIndex, bool AException, const QString& AMessage);
+  // Asks "Stop all conversions?" while a job converts (pausing it meanwhile); true to stop.
+  bool ConfirmStop();
+  // Ends the run after a stop: no further row, the controls back.
+  void StopRun();
+  // The run is over: the message that says how it ended.
+  void ShowRunEnd();
+  // A row of this run ended: its state and the reason of a failure, counted for the run's end.
+  void EndRow(QTreeWidgetItem* row, const QString& state, const QString& reason);
   void DisableControls();
   void EnableControls();
   void SetControlsEnabled(bool enabled);
   void UpdateTimeLeft(int64_t currentMs, int64_t totalMs);
+  void NotifyRunEnd();
 
   // Rows.
   QTreeWidgetItem* Row(int index) const;
   int RowCount() const;
   bool RowChecked(int index) const;
   void SetRowState(QTreeWidgetItem* row, const QString& text, const QString& reason);
+  // A failure's reason is also a line of the activity log, naming the row's file.
+  void LogFailure(const QTreeWidgetItem* row, const QString& state, const QString& reason);
   void ClearProgressColumns();
   QStringList ListedFiles() const;
+  // Rows are about to be deleted: an ending job's events no longer have a row.
+  void ForgetRows(const QList<QTreeWidgetItem*>& rows);
+  // The columns after the file name as wide as their longest text, at least as designed.
+  void FitColumns();
+  void ShowStatus(const QString& text);
+  // "Ready", without an output size or a time left.
+  void ShowIdleStatus();
+
+  // The list's popups, a done row's output, and rows moved by dragging.
+  void CreateListActions();
+  void ShowListPopup(const QPoint& position);
+  void ShowOutputActions(bool shown);
+  QString DoneOutput(const QTreeWidgetItem* row) const;  // empty unless the row ended "Done"
+  void OpenOutputFolder(const QString& output);
+  void PlayOutput(const QString& output);
+  void MoveRows(QList<int> rows, int before);
+  bool RowDragEvent(QEvent* event);  // false when the drag carries no rows of the list
 
   // File intake.
-  void RunIntake(const std::function<QStringList()>& chooseFiles);
-  void AddFileRows(const QStringList& files);
-  void AddFileRow(const QString& path);
+  // What an intake does with the "Progress" and "Frames" columns of the rows already listed.
+  enum class TRowStates { Clear, Keep };
+  void RunIntake(const std::function<QStringList()>& chooseFiles, TRowStates states = TRowStates::Clear);
+  void AddFileRows(const QStringList& names);
+  // False when the file is not listed: the probe cannot read it and unreadable files are not listed.
+  bool AddFileRow(const QString& path, bool listUnreadable);
+  // Files that arrived during a run are listed once it is over.
+  void TakeWaitingFiles();
 
   TUserDialogs& FDialogs;
   TForm4* FOptions = nullptr;
   QDialog* FAbout = nullptr;
   TLogForm* FLogForm;
+  THelpWindow* FHelpWindow;
   TWindowModel FModel;
   ZUVerivERO FVorlan;
   TJobBuilder FBuilder{FVorlan, FModel};
   TRunEstimate FEstimate;
+  TDesktopSession FDesktop;
 
   // Queue state.
   bool FConverting = false;
   bool FStopConfirmed = false;
+  bool FSkipRequested = false;  // the current file is skipped: it ends "Abort" and the run goes on
   int FCurrentRow = -1;
   bool FIsLastRow = false;
   bool FQueueFinished = false;
   int FIdleTicks = 0;
   bool FAddingFiles = false;
+  bool FEndIntake = false;      // the window closes: the intake stops after the current file
+  QStringList FWaitingFiles;    // arrived during a run or an intake
+  QTreeWidgetItem* FJobRow = nullptr;  // the row of the running or ending job; null once removed
+  int FStartedRows = 0;         // rows this run has started
+  TRunTally FTally;             // how this run's rows ended
   bool FShown = false;
+  bool FLayoutRestored = false;
   // Counts the jobs the queue started; an event of an earlier job that arrives late is dropped.
   std::atomic<int> FJobGeneration{0};
+  QHash<int, QString> FJobFiles;  // the file name of each generation's job, for the log
 
   // Controls.
   QTreeWidget* ListView1;
@@ -189,6 +254,9 @@ class TForm1 : public QMainWindow {
   QProgressBar* ProgressBar1;
   QLabel* StatusPanels[3];
   QMenu* PopupListView1;
+  QMenu* PopupConverting;  // the list's popup during a run
+  QAction* OpenOutputFolder1;
+  QAction* PlayOutput1;
   QTimer* TimerConvertAgain;
   QList<QMenu*> FMainMenus;
   bool FPopupEnabled = true;

@@ -17,9 +17,10 @@ bool BindProgramLibraries(TCustomFFmpegComponent& component, const QString& prog
 TProgramArguments ParseProgramArguments(const QStringList& arguments) {
   TProgramArguments parsed;
   for (int i = 0; i < arguments.size(); ++i) {
-    if (arguments[i] == "--screenshot" && i + 1 < arguments.size())
+    if ((arguments[i] == "--screenshot" || arguments[i] == "--screenshot-run") && i + 1 < arguments.size()) {
+      parsed.ScreenshotOfRun = arguments[i] == "--screenshot-run";
       parsed.Screenshot = arguments[++i];
-    else
+    } else
       parsed.Files << QFileInfo(arguments[i]).absoluteFilePath();
   }
   return parsed;

@@ -16,9 +16,11 @@ void KeepNumbersInCLocale();
 bool BindProgramLibraries(TCustomFFmpegComponent& component, const QString& programFolder);
 
 // The window program's command line: files to add (made absolute, as the open dialog gives them) and
-// "--screenshot FILE", a picture of the window saved once the files are listed.
+// "--screenshot FILE", a picture of the window saved once the files are listed, or "--screenshot-run
+// FILE", a picture of the screen with the message that ends a run of the listed files.
 struct TProgramArguments {
   QStringList Files;
   QString Screenshot;
+  bool ScreenshotOfRun = false;
 };
 TProgramArguments ParseProgramArguments(const QStringList& arguments);  // without the program's name

@@ -22,7 +22,8 @@ constexpr TProfileSetup Flash(int profileId, TItemList videoCodecs, TItemList au
           .SampleRates = {FLVSampleRates, "44100 Hz"},
           .Channels = "Stereo",
           .AspectOriginal = true,
-          .Rule = StandardRule};
+          .Rule = StandardRule,
+          .SquarePixels = true};
 }
 
 constexpr TProfileSetup Rows[] = {Flash(33, FLVVideoCodecs, FLVAudioCodecs) /* FLV */,

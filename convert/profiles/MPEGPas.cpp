@@ -14,8 +14,9 @@ constexpr const char* Mpeg1MovieVideoCodecs[] = {"MPEG1VIDEO", Copy};
 constexpr const char* Mpeg2MovieVideoCodecs[] = {"MPEG2VIDEO", Copy};
 constexpr const char* Mpeg1MovieAudioCodecs[] = {"mp2", Copy};
 constexpr const char* Mpeg2MovieAudioCodecs[] = {"mp2", "ac3", Copy};
-// A DVD's video is marked 4:3 or 16:9.
+// A DVD's and a Super Video CD's video is marked 4:3 or 16:9, a Video CD's 4:3.
 constexpr double DVDDisplayAspects[] = {4.0 / 3.0, 16.0 / 9.0};
+constexpr double VCDDisplayAspects[] = {4.0 / 3.0};
 
 constexpr TProfileSetup Movie(int profileId, TItemList videoCodecs, const char* videoBitrate,
                               TItemList audioCodecs) {
@@ -32,7 +33,8 @@ constexpr TProfileSetup Movie(int profileId, TItemList videoCodecs, const char* 
           .Rule = StandardRule};
 }
 
-constexpr TProfileSetup Disc(int profileId, TItemList videoCodecs, const char* size, TItemList videoBitrate) {
+constexpr TProfileSetup Disc(int profileId, TItemList videoCodecs, const char* size, TItemList videoBitrate,
+                             std::span<const double> displayAspects) {
   return {.ProfileId = profileId,
           .VideoCodecs = {videoCodecs, videoCodecs[0]},
           .VideoSizes = {DiscSizes, size},
@@ -41,14 +43,15 @@ constexpr TProfileSetup Disc(int profileId, TItemList videoCodecs, const char* s
           .AudioCodecs = {Mp2AudioCodecs, "mp2"},
           .AudioBitrates = {GeneralAudioRates, "224 Kbps"},
           .SampleRates = {SampleRate44100, "44100 Hz"},
-          .Rule = StandardRule};
+          .Rule = StandardRule,
+          .DisplayAspects = displayAspects};
 }
 
 constexpr TProfileSetup Rows[] = {
-    Movie(28, Mpeg1MovieVideoCodecs, "1600 Kbps", Mpeg1MovieAudioCodecs),  // MPEG-1 Movie
-    Movie(29, Mpeg2MovieVideoCodecs, "2000 Kbps", Mpeg2MovieAudioCodecs),  // MPEG-2 Movie
-    Disc(34, Mpeg1VideoCodecs, "352 x 240", VideoRate1150),      // Video CD
-    Disc(35, Mpeg2VideoCodecs, "480 x 480", VideoRate2040),      // Super Video CD
+    Movie(28, Mpeg1MovieVideoCodecs, "1600 Kbps", Mpeg1MovieAudioCodecs),          // MPEG-1 Movie
+    Movie(29, Mpeg2MovieVideoCodecs, "2000 Kbps", Mpeg2MovieAudioCodecs),          // MPEG-2 Movie
+    Disc(34, Mpeg1VideoCodecs, "352 x 240", VideoRate1150, VCDDisplayAspects),  // Video CD
+    Disc(35, Mpeg2VideoCodecs, "480 x 480", VideoRate2040, DVDDisplayAspects),  // Super Video CD
     // DVD - VOB. Its size list has no entry at the position its step asked for; it starts at
     // "720 x 480", the NTSC size that matches the list's default frame rate.
     {.ProfileId = 36,

@@ -48,6 +48,19 @@ std::optional<TFrameSize> ProfileFrameSize(const std::string& text) {
 // Half of an even band, rounded down to even, so both halves are even.
 int EvenHalf(int band) { return band / 4 * 2; }
 
+// How far a picture may be shown off its own shape.
+constexpr double MaxShapeError = 0.02;
+
+// A kept frame size shown at `aspect` in square pixels: the input's height (even) and the width
+// that gives the shape (even). Nothing changes when the input's pixels are square already.
+void SquarePixelSize(const TPictureShapeChoice& choice, double aspect, TOutputOptions& options) {
+  if (aspect <= 0.0 || choice.InputWidth <= 0 || choice.InputHeight <= 0) return;
+  if (std::abs(aspect * choice.InputHeight / choice.InputWidth - 1.0) < 0.005) return;
+  const int height = std::max(2, choice.InputHeight - choice.InputHeight % 2);
+  const int width = std::max(2, 2 * static_cast<int>(std::lround(height * aspect / 2)));
+  options.FrameSize = std::to_string(width) + "x" + std::to_string(height);
+}
+
 }  // namespace
 
 std::string AspectText(double ratio) {
@@ -88,9 +101,16 @@ TLetterBox FitPicture(int width, int height, double frameAspect, double pictureA
   return box;
 }
 
+bool FixedShapeDistorts(const TPictureShapeChoice& choice) {
+  if (choice.DisplayAspects.empty() || choice.InputAspect <= 0.0) return false;
+  const TAspect frame = Allowed(AspectOfChoice(choice.AspectPosition, choice.InputAspect), choice.DisplayAspects);
+  return frame.Value > 0.0 && std::abs(choice.InputAspect / frame.Value - 1.0) > MaxShapeError;
+}
+
 void ApplyPictureShape(const TPictureShapeChoice& choice, TOutputOptions& options) {
   const TAspect shown = Allowed(AspectOfChoice(choice.AspectPosition, choice.InputAspect), choice.DisplayAspects);
   options.FrameAspectRatio = shown.Text;
+  if (choice.SquarePixels && !ProfileFrameSize(options.FrameSize)) SquarePixelSize(choice, shown.Value, options);
   if (!choice.LetterBox || choice.InputAspect <= 0.0) return;
 
   // The frame's own shape: the chosen aspect, else the one the format allows nearest the input's,

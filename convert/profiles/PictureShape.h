@@ -17,9 +17,13 @@ struct TPictureShapeChoice {
   int InputWidth = 0;        // the input's frame size, 0 when unknown
   int InputHeight = 0;
   int AspectPosition = apOriginal;  // position in ComboAspectRatio; any other value: no selection
-  bool LetterBox = false;           // "LetterBox" in ComboLetterBox
+  // The picture is fitted inside the frame with bands: "LetterBox" in ComboLetterBox, or a picture
+  // that the shapes a fixed-shape format allows would distort (FixedShapeDistorts).
+  bool LetterBox = false;
   // The display aspects the output format allows (a DVD's 4:3 and 16:9); empty allows any.
   std::span<const double> DisplayAspects;
+  // The format carries no sample aspect (FLV, RealMedia): its pictures are shown with square pixels.
+  bool SquarePixels = false;
 };
 
 // A picture fitted into a frame: the size it is scaled to and the bands around it, all even.
@@ -40,8 +44,15 @@ bool ParseFrameSize(const std::string& text, int& width, int& height);
 // narrower one at the left and right. The frame's sides must be even.
 TLetterBox FitPicture(int width, int height, double frameAspect, double pictureAspect);
 
+// Whether a format that allows only a few display shapes (DisplayAspects) would show the picture
+// more than 2 % off its own shape in the shape chosen for the frame; such a picture is fitted inside
+// the frame with bands instead, whatever the zoom.
+bool FixedShapeDistorts(const TPictureShapeChoice& choice);
+
 // Writes the shape into a record whose FrameSize the profile's rule has set (empty or "original"
 // keeps the input's size): FrameAspectRatio always (empty when nothing is selected and the format
-// allows any aspect); with a letterbox, when the frame is shown in another shape than the input,
-// also FrameSize (the picture's size inside the frame) and the four pads.
+// allows any aspect); for a format with square pixels only, a kept size whose pixels are not square
+// becomes the square-pixel size of the shape shown (the input's height, even sides); with a
+// letterbox, when the frame is shown in another shape than the input, also FrameSize (the picture's
+// size inside the frame) and the four pads.
 void ApplyPictureShape(const TPictureShapeChoice& choice, TOutputOptions& options);

@@ -163,3 +163,8 @@ std::span<const double> ProfileDisplayAspects(const TWindowModel& model) {
   const TProfileSetup* setup = SelectedSetup(model);
   return setup ? setup->DisplayAspects : std::span<const double>();
 }
+
+bool ProfileSquarePixels(const TWindowModel& model) {
+  const TProfileSetup* setup = SelectedSetup(model);
+  return setup && setup->SquarePixels;
+}

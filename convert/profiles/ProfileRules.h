@@ -31,6 +31,8 @@ void DVDRule(const TWindowModel& model, TOutputOptions& options);
 
 // The display aspects the selected profile's format allows; empty when it allows any.
 std::span<const double> ProfileDisplayAspects(const TWindowModel& model);
+// Whether the selected profile's format shows its pictures with square pixels only.
+bool ProfileSquarePixels(const TWindowModel& model);
 
 // The number part of a drop-down text: the part before its first space ("512 Kbps" gives "512").
 std::string NumberPart(const std::string& text);

@@ -32,6 +32,9 @@ struct TProfileSetup {
   TProfileRule Rule = nullptr;
   // The display aspects the format allows (a DVD's 4:3 and 16:9); empty allows any.
   std::span<const double> DisplayAspects{};
+  // The format carries no sample aspect ratio (FLV, SWF and RealMedia): its pictures are shown with
+  // square pixels.
+  bool SquarePixels = false;
 };
 
 using TProfileFamily = std::span<const TProfileSetup>;

@@ -18,7 +18,8 @@ constexpr TProfileSetup Rows[] = {{.ProfileId = 30,
                                    .SampleRates = {GeneralSampleRates2, "48000 Hz"},
                                    .Channels = "Stereo",
                                    .AspectOriginal = true,
-                                   .Rule = StandardRule}};
+                                   .Rule = StandardRule,
+                                   .SquarePixels = true}};
 }  // namespace
 
 const TProfileFamily RealProfiles = Rows;

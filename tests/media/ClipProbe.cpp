@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "MediaLibraries.h"
+#include "ShownAspect.h"
 
 namespace testmedia {
 
@@ -148,8 +149,7 @@ TProbedFile ProbeFile(const std::string& path) {
         probed.Height = parameters->height;
         probed.PixelFormat = NameOr(av::av_get_pix_fmt_name(AVPixelFormat(parameters->format)));
         probed.FrameRate = stream->r_frame_rate;
-        probed.SampleAspect = parameters->sample_aspect_ratio;
-        if (probed.SampleAspect.num <= 0) probed.SampleAspect = stream->sample_aspect_ratio;
+        probed.SampleAspect = ShownSampleAspect(stream);
         probed.Profile = parameters->profile;
         probed.Level = parameters->level;
       } else if (probed.Type == AVMEDIA_TYPE_AUDIO) {

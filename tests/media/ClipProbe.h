@@ -22,7 +22,7 @@ struct TProbedStream {
   int Height = 0;
   std::string PixelFormat;   // empty when not video or unknown
   AVRational FrameRate{0, 1};  // the stream's real frame rate
-  AVRational SampleAspect{0, 1};  // the codec's sample aspect ratio, else the container's; 0/1 unknown
+  AVRational SampleAspect{0, 1};  // the container's sample aspect ratio, else the codec's; 0/1 unknown
   int Profile = -99;  // the codec's profile and level (FF_PROFILE_UNKNOWN, FF_LEVEL_UNKNOWN: not known)
   int Level = -99;
   int SampleRate = 0;

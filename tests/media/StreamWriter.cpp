@@ -1,6 +1,7 @@
 #include "StreamWriter.h"
 
 #include <cmath>
+#include <map>
 #include <stdexcept>
 #include <vector>
 
@@ -31,12 +32,16 @@ struct TWrittenStream {
   AVFrame* Pattern = nullptr;    // the pattern in yuv420p
   AVFrame* Converted = nullptr;  // in the encoder's format, when that differs
   SwsContext* Scaler = nullptr;
+  int BFrames = 0;  // for encoders that only make them when asked
+  std::map<int64_t, int64_t> Durations;  // pts -> duration of the pictures given one
   // Audio.
   int SampleRate = 0, Channels = 0;
   AVFrame* Samples = nullptr;
   bool ShortLastFrame = false;
+  bool Drained = false;  // the encoder has been given the end of the stream
 
   void FreeWork() {
+    Drained = false;
     av::avcodec_free_context(&Encoder);
     av::av_frame_free(&Pattern);
     av::av_frame_free(&Converted);
@@ -105,6 +110,7 @@ struct TStreamWriter::TState {
     encoder->pix_fmt = s.Format;
     encoder->time_base = s.TimeBase;
     encoder->gop_size = 12;
+    if (s.BFrames > 0) encoder->max_b_frames = s.BFrames;
     encoder->thread_count = 1;
     encoder->strict_std_compliance = FF_COMPLIANCE_UNOFFICIAL;
     if (Output->oformat->flags & AVFMT_GLOBALHEADER) encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
@@ -154,6 +160,7 @@ struct TStreamWriter::TState {
       const int result = av::avcodec_receive_packet(s.Encoder, Packet);
       if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) return;
       Check(result, "encoding");
+      if (const auto given = s.Durations.find(Packet->pts); given != s.Durations.end()) Packet->duration = given->second;
       if (Packet->duration == 0 && s.Encoder->codec_type == AVMEDIA_TYPE_VIDEO) Packet->duration = 1;
       Packet->stream_index = s.Stream->index;
       av::av_packet_rescale_ts(Packet, s.Encoder->time_base, s.Stream->time_base);
@@ -162,7 +169,9 @@ struct TStreamWriter::TState {
   }
 
   void Drain(TWrittenStream& s) {
-    if (s.Encoder && !s.Cover) Encode(s, nullptr);
+    if (!s.Encoder || s.Cover || s.Drained) return;
+    Encode(s, nullptr);
+    s.Drained = true;
   }
 };
 
@@ -185,8 +194,9 @@ TStreamWriter::~TStreamWriter() {
 }
 
 int TStreamWriter::AddVideo(const std::string& encoder, int width, int height, AVRational timeBase,
-                            AVPixelFormat format) {
+                            AVPixelFormat format, int bFrames) {
   TWrittenStream& s = F->NewStream(encoder, AVMEDIA_TYPE_VIDEO);
+  s.BFrames = bFrames;
   s.Width = width;
   s.Height = height;
   s.Format = format;
@@ -235,8 +245,9 @@ void TStreamWriter::Begin() {
   }
 }
 
-void TStreamWriter::WritePicture(int stream, int frameIndex, int64_t pts) {
+void TStreamWriter::WritePicture(int stream, int frameIndex, int64_t pts, int64_t duration) {
   TWrittenStream& s = F->At(stream);
+  if (duration > 0) s.Durations[pts] = duration;
   FillPattern(s.Pattern, frameIndex);
   AVFrame* frame = s.Pattern;
   if (s.Scaler) {
@@ -247,6 +258,18 @@ void TStreamWriter::WritePicture(int stream, int frameIndex, int64_t pts) {
   }
   frame->pts = pts;
   F->Encode(s, frame);
+}
+
+void TStreamWriter::WriteEmptyPacket(int stream, int64_t pts, int64_t duration) {
+  TWrittenStream& s = F->At(stream);
+  F->Drain(s);
+  AVPacket* packet = F->Packet;
+  av::av_packet_unref(packet);
+  packet->stream_index = s.Stream->index;
+  packet->pts = packet->dts = pts;
+  packet->duration = duration;
+  av::av_packet_rescale_ts(packet, s.Encoder->time_base, s.Stream->time_base);
+  Check(av::av_interleaved_write_frame(F->Output, packet), "writing an empty packet");
 }
 
 void TStreamWriter::ChangePicture(int stream, int width, int height, AVPixelFormat format) {

@@ -16,49 +16,8 @@ extern "C" {
 #include <libavutil/frame.h>
 }
 
-#include "ClipCatalogue.h"
 #include "ClipProbe.h"
-#include "ClipWriter.h"
-#include "WindowFixture.h"
-
-namespace {
-
-constexpr int RunTimeoutMs = 120000;
-const QString Completed = "All Conversions Completed";
-
-QString Clip(const char* name) { return QString::fromStdString(testmedia::CatalogueClip(name)); }
-
-// A clip long enough to be stopped while it converts.
-QString LongClip() {
-  static testmedia::TTempFolder folder;
-  static const QString path = [] {
-    const std::string file = folder.File("long.avi");
-    const std::string error = testmedia::WriteClip(
-        file, {.VideoEncoder = "mpeg4", .Width = 320, .Height = 240, .AudioEncoder = "libmp3lame", .DurationSeconds = 60});
-    if (!error.empty()) qFatal("writing the long clip: %s", error.c_str());
-    return QString::fromStdString(file);
-  }();
-  return path;
-}
-
-class TRun : public TWindowUnderTest {
- public:
-  TRun() {
-    Child<QLineEdit>("EditOutputFolder")->setText(QString::fromStdString(Output.Path().string()));
-    // The quickest profile to encode keeps the runs short.
-    Pick("ComboOutputFormat", "AVI - Audio Video Interleave (*.avi)");
-  }
-  // A profile slow enough (H.264 at 1280x720) that a long clip is still converting when a test acts.
-  void UseSlowProfile() { Pick("ComboOutputFormat", "Apple TV H264 (1280 x 720) (*.mp4)"); }
-  QString OutputFile(const QString& name) { return QString::fromStdString(Output.File(name.toStdString())); }
-  void Convert() { Child<QPushButton>("ButtonConvert")->click(); }
-  bool RunOver() { return !Form.Converting() && !Child<QTimer>("TimerConvertAgain")->isActive(); }
-  int Count(const QString& text) { return Dialogs.Texts().count(text); }
-
-  testmedia::TTempFolder Output;
-};
-
-}  // namespace
+#include "RunFixture.h"
 
 class ConversionQueueTest : public QObject {
   Q_OBJECT
@@ -102,7 +61,9 @@ class ConversionQueueTest : public QObject {
     run.Check(0, false);
     run.Check(1, false);
     run.Convert();
-    QTRY_VERIFY_WITH_TIMEOUT(run.Count(Completed) == 1, 5000);
+    // The run says that it had nothing to do rather than that it completed.
+    QTRY_VERIFY_WITH_TIMEOUT(run.Count("No file is checked.") == 1, 5000);
+    QCOMPARE(run.Count(Completed), 0);
     QVERIFY(run.RunOver());
     QCOMPARE(run.Cell(0, ColumnProgress), "");
     QCOMPARE(run.Cell(1, ColumnProgress), "");
@@ -120,12 +81,14 @@ class ConversionQueueTest : public QObject {
   }
 
   // A row the engine refuses shows "Fail" with the reason as its tool tip; the run goes on, and a
-  // refused last row ends it at once.
+  // refused last row ends it at once, with a warning that counts the failures.
   void refusedInputsFailAndTheQueueGoesOn() {
     TRun run;
-    run.AddThroughDialog({NotMediaFile(), Clip("avi_mpeg4_mp3"), NotMediaFile()});
+    run.AddThroughDialog({NotMediaFile(), Clip("avi_mpeg4_mp3"), NotMediaFile("notes.avi")});
     run.Convert();
-    QTRY_VERIFY_WITH_TIMEOUT(run.Count(Completed) == 1, RunTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(run.Count(Completed + "\n1 done, 2 failed") == 1, RunTimeoutMs);
+    QVERIFY(run.Dialogs.Shown.last().Warning);
+    QCOMPARE(run.Dialogs.Shown.last().Caption, "Information");
     QCOMPARE(run.Cell(0, ColumnProgress), "Fail");
     QVERIFY(run.Tip(0, ColumnProgress).contains("notes.mp4"));
     QCOMPARE(run.Cell(1, ColumnProgress), "Done");
@@ -140,7 +103,7 @@ class ConversionQueueTest : public QObject {
     run.AddThroughDialog({Clip("avi_mpeg4_mp3"), Clip("wav_s16")});
     run.Child<QLineEdit>("EditOutputFolder")->setText("/proc");
     run.Convert();
-    QTRY_VERIFY_WITH_TIMEOUT(run.Count(Completed) == 1, RunTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(run.Count(Completed + "\n0 done, 2 failed") == 1, RunTimeoutMs);
     QCOMPARE(run.Cell(0, ColumnProgress), "Fail");
     QCOMPARE(run.Cell(1, ColumnProgress), "Fail");
     QVERIFY(!run.Tip(0, ColumnProgress).isEmpty());
@@ -215,17 +178,32 @@ class ConversionQueueTest : public QObject {
     QCOMPARE(run.Dialogs.Unscripted, 0);
   }
 
-  void closingIsRefusedDuringARun() {
+  // Closing during a run asks as the stop button does. No: the run goes on. Yes: the output is
+  // finished as an aborted one, playable, and the window closes.
+  void closingDuringARunAsks() {
     TRun run;
     run.UseSlowProfile();
     run.AddThroughDialog({LongClip()});
     run.Convert();
+    QTRY_VERIFY_WITH_TIMEOUT(!run.Cell(0, ColumnFrames).isEmpty(), RunTimeoutMs);
+    run.Dialogs.Answers.push_back([] { return false; });
     QVERIFY(!run.Form.close());
+    QCOMPARE(run.Dialogs.Texts().last(), "Stop all conversions?");
     QVERIFY(run.Form.isVisible());
+    QVERIFY(run.Form.Converting());
+    const int framesAfterNo = run.Cell(0, ColumnFrames).toInt();
+    QTRY_VERIFY_WITH_TIMEOUT(run.Cell(0, ColumnFrames).toInt() > framesAfterNo, RunTimeoutMs);
+
     run.Dialogs.Answers.push_back([] { return true; });
-    run.Child<QPushButton>("ButtonStopConvert")->click();
-    QTRY_COMPARE_WITH_TIMEOUT(run.Cell(0, ColumnProgress), "Abort", RunTimeoutMs);
     QVERIFY(run.Form.close());
+    QVERIFY(!run.Form.isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!run.Form.Vorlan().JobsEnding(), RunTimeoutMs);
+    const std::string output = run.OutputFile("long.mp4").toStdString();
+    const testmedia::TProbedFile probed = testmedia::ProbeFile(output);
+    QCOMPARE(QString::fromStdString(probed.Error), QString());
+    QVERIFY(probed.FirstStream(AVMEDIA_TYPE_VIDEO) >= 0);
+    QVERIFY(testmedia::DecodeVideoFrames(output, [](const AVFrame&) {}) > 0);
+    QCOMPARE(run.Dialogs.Unscripted, 0);
   }
 
   // The time left appears after the first progress report and counts the checked rows still to come;

@@ -14,6 +14,7 @@ class TScriptedDialogs : public TUserDialogs {
   struct TShown {
     QString Text;
     QString Caption;
+    bool Warning = false;
   };
 
   QList<TShown> Shown;                                  // messages and questions, in order
@@ -23,6 +24,7 @@ class TScriptedDialogs : public TUserDialogs {
   std::deque<QString> SaveChoices;                       // the next save-dialog choice
 
   void Inform(QWidget*, const QString& text, const QString& caption) override { Shown.append({text, caption}); }
+  void Warn(QWidget*, const QString& text, const QString& caption) override { Shown.append({text, caption, true}); }
 
   bool AskYesNo(QWidget*, const QString& text, const QString& caption) override {
     Shown.append({text, caption});
@@ -36,7 +38,8 @@ class TScriptedDialogs : public TUserDialogs {
     return answer();
   }
 
-  QStringList ChooseFiles(QWidget*) override {
+  QStringList ChooseFiles(QWidget*, const QString& startFolder) override {
+    LastOpenFolder = startFolder;
     if (FileChoices.empty()) return {};
     auto choice = std::move(FileChoices.front());
     FileChoices.pop_front();
@@ -67,4 +70,5 @@ class TScriptedDialogs : public TUserDialogs {
 
   int Unscripted = 0;
   QString LastFolderHeadline;
+  QString LastOpenFolder;  // where the open dialog was asked to start
 };
