@@ -9,7 +9,8 @@
 // 44.1 kHz) and "B" (libx264 2500 kbit/s + AAC 64 kbit/s 48 kHz) with one codec thread per core, as
 // the command line converts, and "A1" and "B1", the same with one codec thread, as the window
 // converts (the component's default); "mpeg4", "h264" (AAC 128 kbit/s), "deint" ("mpeg4" with
-// deinterlacing) and "hook" ("mpeg4" with a custom hook on every picture) with one codec thread.
+// deinterlacing) and "hook" ("mpeg4" with a custom hook on every picture) with one codec thread;
+// "copy" copies both streams as they are into the output's container.
 // The last argument chooses the run's loop: encoders on threads of their own, the single loop, or
 // the engine's own choice (the default). Generating and converting run as separate processes, so
 // the peak belongs to the conversion alone.
@@ -60,8 +61,10 @@ int Convert(const std::string& input, const std::string& output, const std::stri
     options = {{"vcodec", "mpeg4"}, {"b", "1200000"}, {"acodec", "aac"}, {"ab", "128000"}};
   else if (target == "h264")
     options = {{"vcodec", "libx264"}, {"b", "2500000"}, {"acodec", "aac"}, {"ab", "128000"}};
+  else if (target == "copy")
+    options = {{"vcodec", "copy"}, {"acodec", "copy"}};
   else {
-    std::fprintf(stderr, "unknown target %s (A, B, A1, B1, mpeg4, h264, deint, hook)\n", target.c_str());
+    std::fprintf(stderr, "unknown target %s (A, B, A1, B1, mpeg4, h264, deint, hook, copy)\n", target.c_str());
     return 2;
   }
   if (target == "deint") options.emplace_back("deinterlace", "");
@@ -120,7 +123,7 @@ int main(int argc, char** argv) {
   if (mode == "convert" && (argc == 5 || argc == 6)) return Convert(argv[2], argv[3], argv[4], argc == 6 ? argv[5] : "");
   std::fprintf(stderr,
                "usage: %s generate <clip> <seconds> [busy|pattern] | convert <clip> <output> "
-               "<A|B|A1|B1|mpeg4|h264|deint|hook> [serial|pipelined|auto]\n",
+               "<A|B|A1|B1|mpeg4|h264|deint|hook|copy> [serial|pipelined|auto]\n",
                argv[0]);
   return 2;
 }

@@ -128,6 +128,7 @@ TFileReport TCliConverter::Convert(const std::string& file, int number, int coun
   } else {
     report.State = "Done";
     report.Percentage = 100;  // the last progress report comes just before the trailer
+    report.Message = FBuilder.Notes;  // a copied stream that was encoded instead
   }
   lock.unlock();
   std::error_code error;

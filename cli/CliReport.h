@@ -16,7 +16,7 @@ struct TFileReport {
   int Frame = -1;       // -1 = no frame count
   int64_t Size = 0;     // output bytes
   std::string State;    // "Converting", "Done", "Abort", "Fail"
-  std::string Message;  // why a file failed
+  std::string Message;  // why a file failed; for a done file, what it does otherwise than asked
 };
 
 class TCliReport {

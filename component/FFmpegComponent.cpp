@@ -224,6 +224,19 @@ void TCustomFFmpegComponent::ResumeAll() {
   for (int i = 0; i < FJobs.Count(); ++i) FJobs.Items(i).ResumeJob();
 }
 
+std::string TCustomFFmpegComponent::JobNotes(int index) {
+  std::shared_ptr<TFFmpeg> job;
+  try {
+    std::lock_guard lock(FLock);
+    job = FJobs.Share(index);
+  } catch (const std::exception&) {
+    return "";
+  }
+  std::string notes;
+  for (const std::string& note : job->FStreamNotes) notes += (notes.empty() ? "" : "\n") + note;
+  return notes;
+}
+
 void TCustomFFmpegComponent::RemoveJob(int index) {
   try {
     std::shared_ptr<TFFmpeg> job;

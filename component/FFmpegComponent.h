@@ -63,6 +63,9 @@ class TCustomFFmpegComponent {
   void PauseAll();
   void ResumeAll();
   void RemoveJob(int index);
+  // What job `index` does otherwise than its options asked, one line each (a copied stream that its
+  // output cannot hold, encoded instead); empty when nothing or for an invalid index.
+  std::string JobNotes(int index);
   // Takes every job out of the list; their events are no longer delivered. With UpToOneSecond it
   // first waits about a second at most for the threads of running jobs, also of jobs cleared before
   // without waiting.

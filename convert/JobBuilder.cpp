@@ -1,5 +1,6 @@
 #include "JobBuilder.h"
 
+#include "CopySettings.h"
 #include "DeviceVideo.h"
 #include "JobOptions.h"
 #include "OutputNames.h"
@@ -43,6 +44,7 @@ TBuildOutcome TJobBuilder::BuildJob(const TFileRow& row, int& jobIndex, std::str
   inputOptions.Initialise();
   inputOptions.FileName = inputPath;
   inputOptions.StartTime = 0;
+  Notes.clear();
   jobIndex = FComponent.AddInputFile(inputPath, &inputOptions);
   if (jobIndex < 0) return TBuildOutcome::InputRefused;
 
@@ -53,12 +55,14 @@ TBuildOutcome TJobBuilder::BuildJob(const TFileRow& row, int& jobIndex, std::str
   // options can change it.
   JobOutputOptions.ExtraOptions =
       DeviceVideoOptions(FindProfile(FModel.ComboOutputFormat.Text()), JobOutputOptions) + JobOutputOptions.ExtraOptions;
-  JobOutputOptions.AudioVolume = VolumeValue(FModel.TrackBar1);
-  ApplyPictureShape(PictureShapeOfRow(FModel, row), JobOutputOptions);
+  // A copied stream is neither scaled, padded nor made louder: it keeps the input's shape and volume.
+  if (!CopiesAudio(JobOutputOptions)) JobOutputOptions.AudioVolume = VolumeValue(FModel.TrackBar1);
+  if (!CopiesVideo(JobOutputOptions)) ApplyPictureShape(PictureShapeOfRow(FModel, row), JobOutputOptions);
   if (!FComponent.SetOutputFile(jobIndex, outputPath, &JobOutputOptions, OverridingOutputOptions)) {
     FComponent.RemoveJob(jobIndex);
     return TBuildOutcome::OutputRefused;
   }
   FRunOutputs.push_back(outputPath);
+  Notes = FComponent.JobNotes(jobIndex);
   return TBuildOutcome::Built;
 }

@@ -29,7 +29,7 @@ class TJobBuilder {
 
   // Builds the job of a row: names the output, adds the input, fills JobOutputOptions (reset, the
   // profile's rule, the video its device plays and ExtraOutputOptions, volume, the picture's shape
-  // (aspect and letterbox)) and sets the output file. The index of the
+  // (aspect and letterbox), the last two not for copied streams) and sets the output file. The index of the
   // job and the output path are returned through the arguments. A setting whose number is not an
   // integer raises EConvertError after the input was added; the job then stays without an output.
   TBuildOutcome BuildJob(const TFileRow& row, int& jobIndex, std::string& outputPath);
@@ -48,6 +48,9 @@ class TJobBuilder {
   // Engine options for every output applied after the record, one name=value pair per line: they
   // override the profile's settings and the record's fields (the command line's -x).
   std::string OverridingOutputOptions;
+  // What the last built job does otherwise than asked, one line each ("Video: h264 cannot be stored
+  // in FLV as it is; encoded with the profile's codec"); empty when nothing.
+  std::string Notes;
 
  private:
   TCustomFFmpegComponent& FComponent;

@@ -32,7 +32,13 @@ constexpr TFileTypeFilter Filters[] = {
     {"Windows Media Files(*.wma, *.wmv, *.asf, *.asx)", "*.wma;*.wmv;*.asf;*.asx"},
 };
 
+constexpr const char* MorePatterns =
+    "*.mkv;*.mka;*.webm;*.ogv;*.oga;*.ogm;*.opus;*.spx;*.flac;*.m4v;*.m4b;*.ts;*.m2ts;*.mts;*.m2t;*.m2v;*.wv;*.mxf;"
+    "*.ape;*.amr;*.f4v;*.caf;*.nut;*.y4m;*.aif";
+
 }  // namespace
+
+const char* MoreReadablePatterns() { return MorePatterns; }
 
 std::span<const TFileTypeFilter> OpenDialogFilters() { return Filters; }
 

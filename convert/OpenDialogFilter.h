@@ -12,5 +12,9 @@ struct TFileTypeFilter {
 
 std::span<const TFileTypeFilter> OpenDialogFilters();
 
+// Types the media libraries read that the list above does not name, for the window's "All Supported
+// Files" entry: ";"-separated, as the patterns above.
+const char* MoreReadablePatterns();
+
 // The pairs joined with "|", with a "|" after the last pattern list.
 std::string OpenDialogFilterText();

@@ -93,6 +93,9 @@ void TCustomFFmpeg::ResetOptions() {
   FPass = 0;
   FPassLogFileName.clear();
   FAudioStreamCopy = FVideoStreamCopy = FSubtitleStreamCopy = 0;
+  FVideoCopyFallback.clear();
+  FAudioCopyFallback.clear();
+  FStreamNotes.clear();
   FVideoSyncMethod = -1;
   FAudioSyncMethod = 0;
   FAudioDriftThreshold = 0.1f;
@@ -183,6 +186,7 @@ void TCustomFFmpeg::FreeOutputFiles() {
       if (codec.Context) FreeCodecContext(codec.Context);
       codec = TOutputCodec{};
     }
+    for (AVBSFContext*& filters : FBitstreamFilters[i]) av::av_bsf_free(&filters);
     if (!output) continue;
     // The file name is read before the context goes: an output that stayed empty is deleted.
     const std::string fileName = output->url ? output->url : "";
@@ -223,6 +227,8 @@ void TCustomFFmpeg::FreeFileState() {
   FVideoCodecName.clear();
   FAudioCodecName.clear();
   FSubtitleCodecName.clear();
+  FVideoCopyFallback.clear();
+  FAudioCopyFallback.clear();
   FVideoStandard.clear();
   FVideoRcOverride.clear();
   FAudioLanguage.clear();

@@ -276,6 +276,13 @@ class TCustomFFmpeg : public std::enable_shared_from_this<TCustomFFmpeg> {
   int FPass = 0;
   std::string FPassLogFileName;
   int FAudioStreamCopy = 0, FVideoStreamCopy = 0, FSubtitleStreamCopy = 0;
+  // The encoder a video or audio stream asked to be copied gets when its output cannot hold it as it
+  // is ("vcodec_fallback", "acodec_fallback"); consumed by the stream's creation like the codec name.
+  // Without one such a stream is refused.
+  std::string FVideoCopyFallback, FAudioCopyFallback;
+  // What the job's outputs do otherwise than asked, one text each ("Video: h264 cannot be stored in
+  // FLV as it is; encoded with the profile's codec"); also logged.
+  std::vector<std::string> FStreamNotes;
   int FVideoSyncMethod = -1;
   int FAudioSyncMethod = 0;
   float FAudioDriftThreshold = 0.1f;
@@ -409,6 +416,17 @@ class TCustomFFmpeg : public std::enable_shared_from_this<TCustomFFmpeg> {
   void SelectSources(TTranscodeRun& run);
   void PrepareCodecs(TTranscodeRun& run);
   void PrepareStreamCopy(TOutputStreamState& ost, TInputStreamState& ist);
+  // Checks a stream of this type asked to be copied (streamCopy set) into the output being created:
+  // when its source cannot be stored there as it is, the copy flag is cleared and the fallback
+  // encoder becomes the codec name (noted in FStreamNotes and logged); without a fallback the refusal
+  // is raised. Nothing changes when the output holds the source, or no input is open to tell.
+  void CheckCopy(AVFormatContext* output, AVMediaType type, int& streamCopy, std::string& fallback,
+                 std::string& codecName);
+  // The input stream that the next output stream of this type will be fed from, as the set-up pairs
+  // them; null when no input has one.
+  const AVStream* NextSourceOf(AVFormatContext* output, AVMediaType type) const;
+  // A cut ("ss") of copied pictures starts at the key frame at or before its start.
+  void StartCutAtKeyFrame(TTranscodeRun& run);
   void PrepareEncoding(TOutputStreamState& ost, TInputStreamState& ist);
   const char* SetUpPictureConversion(TOutputStreamState& ost, int width, int height, int format);
   AVCodecContext* DecoderContext(TInputStreamState& ist);
@@ -441,7 +459,9 @@ class TCustomFFmpeg : public std::enable_shared_from_this<TCustomFFmpeg> {
                    AVSubtitle* subtitle, int64_t subtitlePts);
   void WriteMuxedPacket(AVFormatContext* output, AVPacket* packet, TOutputStreamState& ost);
   void EmulateRate(TInputStreamState& ist);
-  void CopyPacket(TTranscodeRun& run, TOutputStreamState& ost, TInputStreamState& ist, const AVPacket* packet);
+  // Copies a packet to an output; `take` moves the packet's data instead of referencing it (its last
+  // user), leaving the packet empty.
+  void CopyPacket(TTranscodeRun& run, TOutputStreamState& ost, TInputStreamState& ist, AVPacket* packet, bool take);
   void FlushEncoders(TTranscodeRun& run, int position);
   void DecideHookAction(int64_t pts);
   // A buffer of at least `size` bytes for the work picture, from FHookBufferPool; none when out of memory.

@@ -488,6 +488,8 @@ const TOptionRow kOptionTable[] = {
     {"muxdelay", kStored, &E::FMuxMaxDelay, nullptr},
     {"muxpreload", kStored, &E::FMuxPreload, nullptr},
     {"passlogfile", kStored, &E::FPassLogFileName, nullptr},
+    {"vcodec_fallback", kStored, &E::FVideoCopyFallback, nullptr},
+    {"acodec_fallback", kStored, &E::FAudioCopyFallback, nullptr},
     {"alang", kStored, &E::FAudioLanguage, nullptr},
     {"slang", kStored, &E::FSubtitleLanguage, nullptr},
     {"rc_override", kStored, &E::FVideoRcOverride, nullptr},

@@ -21,6 +21,7 @@
 #include "Format.h"
 #include "FrameRates.h"
 #include "OpenErrors.h"
+#include "StreamCopy.h"
 
 namespace {
 // The error of rate p against the wanted rate, |wanted - p|, as a reduced fraction.
@@ -273,8 +274,57 @@ void SetLanguage(AVStream* stream, std::string& language) {
 }
 }  // namespace
 
+const AVStream* TCustomFFmpeg::NextSourceOf(AVFormatContext* output, AVMediaType type) const {
+  // The output streams made so far, in the set-up's order: every stream of the earlier outputs, then
+  // those of this one.
+  int position = 0, sameType = 0;
+  auto count = [&](const AVFormatContext* file) {
+    for (unsigned s = 0; s < file->nb_streams; ++s, ++position)
+      if (file->streams[s]->codecpar->codec_type == type) ++sameType;
+  };
+  const int fileIndex = OutputIndexOf(*this, output);
+  for (int i = 0; i < fileIndex; ++i) count(FOutputFiles[i]);
+  count(output);
+  if (FStreamMapCount > 0) {
+    if (position >= FStreamMapCount) return nullptr;
+    const TStreamMap& map = FStreamMaps[position];
+    if (map.FileIndex < 0 || map.FileIndex >= FInputFileCount || map.StreamIndex < 0 ||
+        map.StreamIndex >= static_cast<int>(FInputFiles[map.FileIndex]->nb_streams))
+      return nullptr;
+    return FInputFiles[map.FileIndex]->streams[map.StreamIndex];
+  }
+  // Without maps the n-th output stream of a type takes the n-th input stream of it, the last one
+  // when there are fewer.
+  const AVStream* last = nullptr;
+  int seen = 0;
+  for (int i = 0; i < FInputFileCount; ++i)
+    for (unsigned s = 0; s < FInputFiles[i]->nb_streams; ++s) {
+      const AVStream* stream = FInputFiles[i]->streams[s];
+      if (stream->codecpar->codec_type != type || IsCoverArt(stream)) continue;
+      if (seen++ == sameType) return stream;
+      last = stream;
+    }
+  return last;
+}
+
+void TCustomFFmpeg::CheckCopy(AVFormatContext* output, AVMediaType type, int& streamCopy, std::string& fallback,
+                              std::string& codecName) {
+  if (!streamCopy) return;
+  const AVStream* source = NextSourceOf(output, type);
+  if (!source) return;
+  const TCopyPlan plan = PlanStreamCopy(output->oformat, source, ContainerLabel(output->oformat, output->url));
+  if (plan.Refusal.empty()) return;
+  streamCopy = 0;
+  codecName = std::exchange(fallback, std::string());
+  if (codecName.empty()) throw FFMpegException(plan.Refusal);
+  FStreamNotes.push_back(plan.Refusal + "; encoded with the profile's codec");
+  Log(1, FStreamNotes.back());
+}
+
 void TCustomFFmpeg::NewVideoStream(AVFormatContext* output) {
   const int fileIndex = OutputIndexOf(*this, output);
+  // A copy the output cannot hold is encoded with the fallback encoder.
+  CheckCopy(output, AVMEDIA_TYPE_VIDEO, FVideoStreamCopy, FVideoCopyFallback, FVideoCodecName);
   AVCodecID id = AV_CODEC_ID_NONE;
   const AVCodec* encoder = nullptr;
   std::vector<RcOverride> overrides;
@@ -362,10 +412,12 @@ void TCustomFFmpeg::NewVideoStream(AVFormatContext* output) {
   FVideoDisabled = 0;
   FVideoCodecName.clear();
   FVideoStreamCopy = 0;
+  FVideoCopyFallback.clear();
 }
 
 void TCustomFFmpeg::NewAudioStream(AVFormatContext* output) {
   const int fileIndex = OutputIndexOf(*this, output);
+  CheckCopy(output, AVMEDIA_TYPE_AUDIO, FAudioStreamCopy, FAudioCopyFallback, FAudioCodecName);
   AVCodecID id = AV_CODEC_ID_NONE;
   const AVCodec* encoder = FAudioStreamCopy ? nullptr : ChooseEncoder(output, FAudioCodecName, AVMEDIA_TYPE_AUDIO, id);
   AVStream* stream = AddStream(output, AVMEDIA_TYPE_AUDIO);
@@ -409,6 +461,7 @@ void TCustomFFmpeg::NewAudioStream(AVFormatContext* output) {
   FAudioDisabled = 0;
   FAudioCodecName.clear();
   FAudioStreamCopy = 0;
+  FAudioCopyFallback.clear();
 }
 
 void TCustomFFmpeg::NewSubtitleStream(AVFormatContext* output) {
@@ -469,7 +522,7 @@ struct TPendingOutput {
     for (int s = 0; s < MAX_STREAMS; ++s) {
       av::avcodec_free_context(&Engine.FOutputCodecs[Index][s].Context);
       Engine.FOutputCodecs[Index][s] = TOutputCodec{};
-      Engine.FBitstreamFilters[Index][s] = nullptr;
+      av::av_bsf_free(&Engine.FBitstreamFilters[Index][s]);
     }
     if (FileCreated) {
       av::avio_closep(&Context->pb);

@@ -316,9 +316,13 @@ int TCustomFFmpeg::ProcessInputPacket(TTranscodeRun& run, TInputStreamState& ist
       ist.NextPts += PacketDuration(ist, packet);
       EmulateRate(ist);
     }
-    if (FStartTime == 0 || ist.Pts >= FStartTime)
+    if (FStartTime == 0 || ist.Pts >= FStartTime) {
+      // The last output to copy the packet takes its data when nothing decodes it.
+      int copies = ist.CopyOutputs;
       for (TOutputStreamState& ost : run.OutputStreams)
-        if (ost.SourceIndex == position && !ost.EncodingNeeded) CopyPacket(run, ost, ist, packet);
+        if (ost.SourceIndex == position && !ost.EncodingNeeded)
+          CopyPacket(run, ost, ist, packet, --copies == 0 && !ist.DecodingNeeded);
+    }
   }
 
   int result = 0;
@@ -488,8 +492,8 @@ void TCustomFFmpeg::EmulateRate(TInputStreamState& ist) {
   ist.RateEmuFrames += 1;
 }
 
-void TCustomFFmpeg::CopyPacket(TTranscodeRun& run, TOutputStreamState& ost, TInputStreamState& ist,
-                               const AVPacket* packet) {
+void TCustomFFmpeg::CopyPacket(TTranscodeRun& run, TOutputStreamState& ost, TInputStreamState& ist, AVPacket* packet,
+                               bool take) {
   // A copy starts at a key frame: what comes before it cannot be decoded.
   if (ost.FrameNumber == 0 && !(packet->flags & AV_PKT_FLAG_KEY)) return;
   const AVMediaType type = ist.Stream->codecpar->codec_type;
@@ -500,15 +504,21 @@ void TCustomFFmpeg::CopyPacket(TTranscodeRun& run, TOutputStreamState& ost, TInp
     ost.SyncOpts += 1;
   }
 
+  // Taking the packet's data, or a reference to it: no copy of the payload either way.
   AVPacket* out = run.OutPacket;
-  if (av::av_packet_ref(out, packet) < 0) throw FFMpegException("av_malloc fail");
+  if (take)
+    av::av_packet_move_ref(out, packet);
+  else if (av::av_packet_ref(out, packet) < 0)
+    throw FFMpegException("av_malloc fail");
   const AVRational in = ist.Stream->time_base;
   const AVRational target = ost.Stream->time_base;
+  // A cut's output starts at zero, as encoded outputs do; the streams keep their distances.
+  const int64_t start = av::av_rescale_q(FStartTime, kMicroseconds, target);
   out->stream_index = ost.StreamIndex;
-  out->pts = packet->pts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : av::av_rescale_q(packet->pts, in, target);
-  out->dts = packet->dts == AV_NOPTS_VALUE ? av::av_rescale_q(ist.Pts, kMicroseconds, target)
-                                           : av::av_rescale_q(packet->dts, in, target);
-  out->duration = av::av_rescale_q(packet->duration, in, target);
+  out->pts = out->pts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : av::av_rescale_q(out->pts, in, target) - start;
+  out->dts = (out->dts == AV_NOPTS_VALUE ? av::av_rescale_q(ist.Pts, kMicroseconds, target)
+                                         : av::av_rescale_q(out->dts, in, target)) - start;
+  out->duration = av::av_rescale_q(out->duration, in, target);
   out->pos = -1;
   WritePacket(FOutputFiles[ost.FileIndex], out, ost);
   av::av_packet_unref(out);

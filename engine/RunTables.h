@@ -23,6 +23,7 @@ struct TInputStreamState {
   AVCodecContext* Dec = nullptr;  // the stream's decoder context, owned by the engine's file tables
   int Discard = 1;
   int DecodingNeeded = 0;
+  int CopyOutputs = 0;  // output streams that copy this stream's packets
   int RateEmulation = 0;
   int64_t RateEmuStart = 0;
   int RateEmuFrames = 0;

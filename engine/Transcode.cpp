@@ -14,6 +14,7 @@
 #include "FFmpeg.h"
 #include "Format.h"
 #include "InputLength.h"
+#include "StreamCopy.h"
 
 namespace {
 
@@ -23,12 +24,6 @@ AVMediaType InputType(const TInputStreamState& ist) { return ist.Stream->codecpa
 
 // Whether an input stream may feed an output stream of this type when no map names it.
 bool CanFeed(const TInputStreamState& ist, AVMediaType type) { return InputType(ist) == type && !IsCoverArt(ist.Stream); }
-
-// A copied input tag is kept only where the output muxer reads it as the same codec.
-bool KeepsCodecTag(const AVOutputFormat* format, AVCodecID id, unsigned int tag) {
-  const AVCodecTag* const* tags = format->codec_tag;
-  return !tags || av::av_codec_get_id(tags, tag) == id || av::av_codec_get_tag(tags, id) == 0;
-}
 
 // The inputs' interrupt callback: a stop request aborts a blocked read. Outputs get none, so that a
 // stopped run still writes its packets and trailers.
@@ -63,8 +58,8 @@ std::string CodecOfStream(const AVCodecParameters* parameters) {
 std::string WithReasons(const std::string& message, const std::string& reason, const std::string& libraryWords) {
   std::string text = message;
   if (!reason.empty()) text += ": " + reason;
-  if (!libraryWords.empty()) text += (reason.empty() ? ": the library says: " : " (the library says: ") + libraryWords +
-                                     (reason.empty() ? "" : ")");
+  if (!libraryWords.empty())
+    text += reason.empty() ? ": the library says: " + libraryWords : " (the library says: " + libraryWords + ")";
   return text;
 }
 
@@ -114,6 +109,7 @@ void TCustomFFmpeg::Transcode() {
       }
     CopyMetaData();
     WriteHeaders(run);
+    StartCutAtKeyFrame(run);
     if (encodersOnThreads) FEncodePipeline = std::make_unique<TEncodePipeline>(*this, run.OutputStreams);
     FTimerStart = av::av_gettime_relative();
     run.LastReportTime = FTimerStart;
@@ -306,30 +302,55 @@ void TCustomFFmpeg::PrepareStreamCopy(TOutputStreamState& ost, TInputStreamState
     default:
       Fail("invalid codec_type of output stream");
   }
+  // The output may not hold it (its creation could not know the source: no input yet, or a map).
+  const AVFormatContext* output = FOutputFiles[ost.FileIndex];
+  const TCopyPlan plan = PlanStreamCopy(output->oformat, ist.Stream, ContainerLabel(output->oformat, output->url));
+  if (!plan.Refusal.empty()) Fail(plan.Refusal);
 
   AVCodecParameters* out = ost.Stream->codecpar;
   unsigned int tag = out->codec_tag;
   if (tag == 0 && ost.Enc) tag = ost.Enc->codec_tag;
   if (av::avcodec_parameters_copy(out, in) < 0) Fail("av_mallocz fail");
-  if (tag == 0 && KeepsCodecTag(FOutputFiles[ost.FileIndex]->oformat, in->codec_id, in->codec_tag)) tag = in->codec_tag;
+  if (tag == 0 && KeepsCodecTag(output->oformat, in->codec_id, in->codec_tag)) tag = in->codec_tag;
   out->codec_tag = tag;
 
   if (in->codec_type == AVMEDIA_TYPE_AUDIO) {
     if ((out->block_align == 1 && out->codec_id == AV_CODEC_ID_MP3) || out->codec_id == AV_CODEC_ID_AC3)
       out->block_align = 0;
   } else if (in->codec_type == AVMEDIA_TYPE_VIDEO) {
-    ost.Stream->sample_aspect_ratio = out->sample_aspect_ratio;
+    // The display shape: the codec's sample aspect, else the one the input's container gave.
+    const AVRational aspect = in->sample_aspect_ratio.num > 0 ? in->sample_aspect_ratio : ist.Stream->sample_aspect_ratio;
+    out->sample_aspect_ratio = ost.Stream->sample_aspect_ratio = aspect;
     ost.Stream->avg_frame_rate = ist.Stream->avg_frame_rate;
     ost.Stream->r_frame_rate = ist.Stream->r_frame_rate;
   }
-  // A time base finer than a millisecond (mpeg-ps 1/90000, mp4 1/12800) gives way to the picture
-  // period, which frame-counting muxers such as avi need.
+  // The stream's side data goes along: a rotation (display matrix), stereo or spherical layout.
+  for (int i = 0; i < ist.Stream->nb_side_data; ++i) {
+    const AVPacketSideData& side = ist.Stream->side_data[i];
+    uint8_t* data = av::av_stream_new_side_data(ost.Stream, side.type, side.size);
+    if (!data) Fail("av_mallocz fail");
+    memcpy(data, side.data, side.size);
+  }
+  // A time base of a millisecond or finer (matroska 1/1000, mpeg-ps 1/90000, mp4 1/12800) gives way
+  // to the picture period, which frame-counting muxers such as avi need.
   AVRational timeBase = ist.Stream->time_base;
   const AVRational rate = ist.Stream->r_frame_rate;
-  if (in->codec_type == AVMEDIA_TYPE_VIDEO && av_q2d(timeBase) < 0.001 && rate.num > 0 && rate.den > 0 &&
+  if (in->codec_type == AVMEDIA_TYPE_VIDEO && av_q2d(timeBase) <= 0.001 && rate.num > 0 && rate.den > 0 &&
       av_q2d(av_inv_q(rate)) > av_q2d(timeBase))
     timeBase = av_inv_q(rate);
   ost.Stream->time_base = timeBase;
+
+  // Packets reach the filter in the output stream's time base; the stream takes the filtered form.
+  if (plan.FormFilter && ost.StreamIndex < MAX_STREAMS) {
+    AVBSFContext*& filters = FBitstreamFilters[ost.FileIndex][ost.StreamIndex];
+    av::av_bsf_free(&filters);
+    filters = OpenFormFilter(plan.FormFilter, in, timeBase);
+    if (!filters || av::avcodec_parameters_copy(out, filters->par_out) < 0) Fail(plan.FormFilter + std::string(" fail"));
+    out->codec_tag = tag;
+    if (in->codec_type == AVMEDIA_TYPE_VIDEO) out->sample_aspect_ratio = ost.Stream->sample_aspect_ratio;
+    LogF(1, "Stream #%d.%d is copied through %s", ost.FileIndex, ost.StreamIndex, plan.FormFilter);
+  }
+  ist.CopyOutputs += 1;
 }
 
 AVCodecContext* TCustomFFmpeg::DecoderContext(TInputStreamState& ist) {

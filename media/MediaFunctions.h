@@ -63,6 +63,7 @@
   X(avformat, avformat_new_stream)                                                                 \
   X(avformat, avformat_query_codec)                                                                \
   X(avformat, avformat_write_header)                                                               \
+  X(avformat, av_stream_new_side_data)                                                             \
   X(avformat, av_write_trailer)                                                                    \
   X(avformat, av_interleaved_write_frame)                                                          \
   X(avformat, av_write_frame)                                                                      \
@@ -88,7 +89,9 @@
   X(avformat, avio_seek)                                                                           \
   X(avformat, avio_write)                                                                          \
   X(avformat, avio_size)                                                                           \
-  X(avformat, avio_flush)
+  X(avformat, avio_flush)                                                                          \
+  X(avformat, avio_open_dyn_buf)                                                                   \
+  X(avformat, avio_close_dyn_buf)
 
 #define CLIPVANE_AVUTIL_FUNCTIONS(X)                                                               \
   X(avutil, avutil_version)                                                                        \

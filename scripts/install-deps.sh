@@ -10,7 +10,7 @@ packages=(
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev libavfilter-dev
   libavcodec-extra
   qt6-base-dev
-  xvfb xauth xdotool locales
+  xvfb xauth xdotool x11-utils dbus locales
   librsvg2-bin desktop-file-utils
   clang libclang-rt-14-dev llvm
 )

@@ -49,6 +49,37 @@ TEST_F(CliTest, AFailingFileIsReportedAndTheOthersStillConvert) {
   EXPECT_EQ(output.Container, "avi");
 }
 
+// "--video-codec Copy --audio-codec Copy" with a cut: the copy starts at the key frame before "ss"
+// and says so; a stream the output cannot hold is encoded, and the file's line says so.
+TEST_F(CliTest, CopyWithACutStartsAtAKeyFrameAndNotesWhatWasEncoded) {
+  const std::string clip = Folder() + "/gop.mp4";
+  ASSERT_EQ(testmedia::WriteClip(clip, {.VideoEncoder = "libx264", .AudioEncoder = "aac", .DurationSeconds = 3}), "");
+  TRunResult result = Run({"--output-folder", Folder(), "--profile", "MOV - QuickTime", "--video-codec", "Copy",
+                           "--audio-codec", "Copy", "-x", "ss=1.5", "-x", "t=1", "--log", clip});
+  EXPECT_EQ(result.ExitStatus, 0) << result.Out << result.Err;
+  EXPECT_NE(result.Out.find("Done"), std::string::npos) << result.Out;
+  EXPECT_EQ(result.Out.find("cannot be stored"), std::string::npos) << result.Out;
+  EXPECT_NE(result.Err.find("The cut starts at the key frame at "), std::string::npos) << result.Err;
+  const testmedia::TProbedFile cut = testmedia::ProbeFile(Folder() + "/gop.mov");
+  ASSERT_EQ(cut.Error, "");
+  EXPECT_EQ(cut.Streams[cut.FirstStream(AVMEDIA_TYPE_VIDEO)].CodecName, "h264");
+  // From the key frame at or before 1.5 s, one second: at least 1 s and at most one GOP more.
+  EXPECT_GE(cut.Duration / 1e6, 0.95);
+  EXPECT_LE(cut.Duration / 1e6, 3.0);
+  bool first = true, firstIsKey = false;
+  testmedia::DecodeVideoFrames(Folder() + "/gop.mov", [&](const AVFrame& frame) {
+    if (first) firstIsKey = frame.key_frame;
+    first = false;
+  });
+  EXPECT_TRUE(firstIsKey);
+
+  result = Run({"--output-folder", Folder(), "--profile", "FLV", "--video-codec", "Copy", Clip("mpg_mpeg2_mp2")});
+  EXPECT_EQ(result.ExitStatus, 0) << result.Out << result.Err;
+  EXPECT_NE(result.Out.find("Done: Video: mpeg2video cannot be stored in FLV as it is; encoded with the profile's codec"),
+            std::string::npos)
+      << result.Out;
+}
+
 TEST_F(CliTest, JsonProgressGivesOneObjectPerLine) {
   const TRunResult result = Run({"--output-folder", Folder(), "--progress", "json", "--profile", "WAV",
                                  "-x", "t=0.5", Clip("avi_mpeg4_mp3")});

@@ -38,6 +38,37 @@ TEST_F(JobBuilderTest, BuildsTheJobWithVolumeAndAspect) {
   EXPECT_EQ(Builder.JobOutputOptions.AudioCodec, "libfaac");
 }
 
+// A copied stream gets no volume, shape, size or pads, and the engine copies it.
+TEST_F(JobBuilderTest, ACopyRowCarriesNoScalingOrVolume) {
+  Model.TrackBar1 = 10;
+  Model.ComboLetterBox.Select("LetterBox");
+  Model.ComboAspectRatio.Select("16:9 (Wide Screen)");
+  ASSERT_TRUE(Model.ComboVideoCodec.Select("Copy"));
+  ASSERT_TRUE(Model.ComboAudioCodec.Select("Copy"));
+  const TFileRow row{Clip("mp4_h264_aac"), "160x120"};
+  ASSERT_EQ(Builder.BuildJob(row, Index, Output), TBuildOutcome::Built) << Component.LastErrorText();
+  const TOutputOptions& options = Builder.JobOutputOptions;
+  EXPECT_EQ(options.VideoCodec, "copy");
+  EXPECT_EQ(options.AudioCodec, "copy");
+  EXPECT_EQ(options.AudioVolume, -1);
+  EXPECT_EQ(options.FrameSize, "");
+  EXPECT_EQ(options.FrameAspectRatio, "");
+  for (int pad : {options.PadTop, options.PadBottom, options.PadLeft, options.PadRight}) EXPECT_EQ(pad, -1);
+  EXPECT_EQ(Builder.Notes, "");  // MOV holds H.264 and AAC
+}
+
+// A copy the output cannot hold is encoded with the profile's codec, and the builder says so.
+TEST_F(JobBuilderTest, ACopyTheOutputCannotHoldIsNoted) {
+  ASSERT_TRUE(Model.ComboOutputFormat.Select("FLV - Flash Video (*.flv)"));
+  SelectOutputFormat(Model);
+  ASSERT_TRUE(Model.ComboVideoCodec.Select("Copy"));
+  const TFileRow row{Clip("mpg_mpeg2_mp2"), "160x120"};
+  ASSERT_EQ(Builder.BuildJob(row, Index, Output), TBuildOutcome::Built) << Component.LastErrorText();
+  EXPECT_EQ(Builder.Notes, "Video: mpeg2video cannot be stored in FLV as it is; encoded with the profile's codec");
+  EXPECT_EQ(Component.JobNotes(Index), Builder.Notes);
+  EXPECT_EQ(Component.JobNotes(Index + 1), "");
+}
+
 TEST_F(JobBuilderTest, AMissingInputIsRefused) {
   const TFileRow row{Scratch("missing.avi"), ""};
   EXPECT_EQ(Builder.BuildJob(row, Index, Output), TBuildOutcome::InputRefused);

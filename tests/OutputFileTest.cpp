@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <fstream>
 
@@ -548,3 +550,53 @@ TEST_F(OutputFileTest, MuxerPrivateOptionsReachTheMuxer) {
   ASSERT_GE(av::av_opt_get_int(output, "muxrate", AV_OPT_SEARCH_CHILDREN, &muxrate), 0);
   EXPECT_EQ(muxrate, 1411200);
 }
+
+// ---- copied streams the output cannot hold -----------------------------------------------------------
+
+struct TCopyFitCase {
+  const char* Name;
+  const char* Clip;
+  const char* Output;
+  const char* Fallback;  // vcodec_fallback; empty for none
+  bool Opens;
+  const char* Outcome;  // the error text, or the notes joined by "|"
+  bool VideoCopied;
+};
+void PrintTo(const TCopyFitCase& c, std::ostream* out) { *out << c.Name; }
+
+class CopyFitTest : public testmedia::TEngineMediaTest, public testing::WithParamInterface<TCopyFitCase> {};
+
+TEST_P(CopyFitTest, ACopyTheOutputCannotHoldFallsBackOrIsRefused) {
+  const TCopyFitCase& c = GetParam();
+  ASSERT_TRUE(Engine.OpenInputFile(Clip(c.Clip))) << Engine.FLastErrorText;
+  std::vector<std::string> log;
+  Engine.FLogCallback = [&](TCustomFFmpeg&, int, const std::string& text) { log.push_back(text); };
+  Engine.SetOption("vcodec", "copy");
+  Engine.SetOption("an", "");
+  if (*c.Fallback) Engine.SetOption("vcodec_fallback", c.Fallback);
+  ASSERT_EQ(Engine.OpenOutputFile(Scratch(c.Output)), c.Opens) << Engine.FLastErrorText;
+  std::string notes;
+  for (const std::string& note : Engine.FStreamNotes) notes += (notes.empty() ? "" : "|") + note;
+  EXPECT_EQ(c.Opens ? notes : Engine.FLastErrorText, c.Outcome);
+  if (!notes.empty()) EXPECT_NE(std::find(log.begin(), log.end(), notes), log.end());
+  if (c.Opens) {
+    EXPECT_EQ(Engine.FOutputCodecs[0][0].StreamCopy, c.VideoCopied);
+    EXPECT_EQ(Engine.FOutputCodecs[0][0].Context != nullptr, !c.VideoCopied);
+  }
+  // The options are consumed with the stream: the next output copies without a fallback.
+  EXPECT_EQ(Engine.FVideoCopyFallback, "");
+  EXPECT_EQ(Engine.FVideoStreamCopy, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, CopyFitTest,
+    testing::Values(
+        TCopyFitCase{"Fits", "mp4_h264_aac", "fits.flv", "flv", true, "", true},
+        TCopyFitCase{"FallsBack", "mpg_mpeg2_mp2", "back.flv", "flv", true,
+                     "Video: mpeg2video cannot be stored in FLV as it is; encoded with the profile's codec", false},
+        TCopyFitCase{"RefusedWithoutFallback", "mpg_mpeg2_mp2", "refused.flv", "", false,
+                     "new_video_stream fail: Video: mpeg2video cannot be stored in FLV as it is", false},
+        // The MPEG program stream muxer writes MPEG-4 pictures that its readers do not find.
+        TCopyFitCase{"MuxerRule", "avi_mpeg4_mp3", "rule.mpg", "mpeg1video", true,
+                     "Video: mpeg4 cannot be stored in MPG as it is; encoded with the profile's codec", false}),
+    [](const testing::TestParamInfo<TCopyFitCase>& info) { return info.param.Name; });

@@ -13,6 +13,7 @@ extern "C" {
 #include "ClipCatalogue.h"
 #include "ClipProbe.h"
 #include "CodecNames.h"
+#include "EncoderLimits.h"
 #include "FillComboOutputFormatPAS.h"
 #include "ModelConversion.h"
 #include "ProfileRules.h"
@@ -31,17 +32,9 @@ constexpr double ClipFrameRate = 25.0;
 constexpr int ClipChannels = 2;
 
 // The drop-downs whose items are tried, one at a time, with every other selection at its default.
-enum class TItemKind { SampleRate, Channels, FrameRate };
-constexpr TItemKind ItemKinds[] = {TItemKind::SampleRate, TItemKind::Channels, TItemKind::FrameRate};
-
-TDropDown& DropDownOf(TWindowModel& model, TItemKind kind) {
-  switch (kind) {
-    case TItemKind::SampleRate: return model.ComboSamplingRate;
-    case TItemKind::Channels: return model.ComboAudioChannels;
-    case TItemKind::FrameRate: return model.ComboVideoFramerate;
-  }
-  return model.ComboSamplingRate;
-}
+constexpr TDropDown TWindowModel::*ItemDropDowns[] = {&TWindowModel::ComboSamplingRate,
+                                                      &TWindowModel::ComboAudioChannels,
+                                                      &TWindowModel::ComboVideoFramerate};
 
 // One conversion: a profile with one item chosen, and every item that makes the same job.
 struct TItemJob {
@@ -65,10 +58,10 @@ std::vector<TItemJob> ItemJobs(const std::string& profile) {
   SelectOutputFormat(defaults);
   std::vector<TItemJob> jobs;
   std::map<std::string, size_t> jobOfKey;
-  for (const TItemKind kind : ItemKinds) {
-    for (const std::string& item : DropDownOf(defaults, kind).Items) {
+  for (const auto dropDown : ItemDropDowns) {
+    for (const std::string& item : (defaults.*dropDown).Items) {
       TWindowModel model = defaults;
-      DropDownOf(model, kind).Select(item);
+      (model.*dropDown).Select(item);
       TOutputOptions record;
       ApplyProfileRules(model, record);
       const auto [found, added] = jobOfKey.emplace(JobKey(record), jobs.size());
@@ -104,6 +97,12 @@ bool Listed(const int* rates, int rate) {
   for (; rates && *rates; ++rates)
     if (*rates == rate) return true;
   return !rates;
+}
+
+bool ListedChannels(const AVChannelLayout* layouts, int channels) {
+  for (; layouts && layouts->nb_channels; ++layouts)
+    if (layouts->nb_channels == channels) return true;
+  return !layouts;
 }
 
 double RateOfText(const std::string& text) {
@@ -171,9 +170,10 @@ TEST_P(ProfileItemsConversionTest, EveryItemConverts) {
                                std::to_string(audio.SampleRate) + " Hz"}))
           << record.AudioSampleRate << " Hz became " << audio.SampleRate << " Hz unlogged:\n" << Joined(log);
     }
+    EXPECT_TRUE(ListedChannels(audioEncoder->ch_layouts, audio.Channels)) << audio.Channels;
     const int channels = record.AudioChannels > 0 ? record.AudioChannels : ClipChannels;
     if (audio.Channels != channels) {
-      EXPECT_TRUE(Logged(log, {"cannot write", "channel"}))
+      EXPECT_TRUE(Logged(log, {"cannot write " + ChannelsText(channels) + " sound: " + ChannelsText(audio.Channels)}))
           << channels << " channels became " << audio.Channels << " unlogged:\n" << Joined(log);
     }
 

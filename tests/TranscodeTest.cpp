@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "FFmpeg.h"
+#include "Format.h"
 #include "MediaLibraries.h"
 #include "TestMedia.h"
 
@@ -151,6 +152,53 @@ void WriteWithEmptyPackets(const std::string& source, const std::string& target)
   av::avformat_close_input(&input);
 }
 
+// The rotation a phone records: a display matrix turning the picture by 90 degrees.
+constexpr int32_t kQuarterTurn[9] = {0, 65536, 0, -65536, 0, 0, 0, 0, 1 << 30};
+
+// Remuxes source (video, then audio) into an MP4 whose video is marked 4:3 in its pixels and turned by
+// a quarter, and whose English sound starts 0.2 s after the pictures.
+void WriteWithStreamProperties(const std::string& source, const std::string& target) {
+  AVFormatContext* input = nullptr;
+  ASSERT_GE(av::avformat_open_input(&input, source.c_str(), nullptr, nullptr), 0);
+  ASSERT_GE(av::avformat_find_stream_info(input, nullptr), 0);
+  AVFormatContext* output = nullptr;
+  ASSERT_GE(av::avformat_alloc_output_context2(&output, nullptr, "mp4", target.c_str()), 0);
+  for (unsigned s = 0; s < input->nb_streams; ++s) {
+    AVStream* stream = av::avformat_new_stream(output, nullptr);
+    ASSERT_NE(stream, nullptr);
+    ASSERT_GE(av::avcodec_parameters_copy(stream->codecpar, input->streams[s]->codecpar), 0);
+    stream->codecpar->codec_tag = 0;
+    stream->time_base = input->streams[s]->time_base;
+    if (stream->codecpar->codec_type == Video) {
+      stream->sample_aspect_ratio = stream->codecpar->sample_aspect_ratio = AVRational{4, 3};
+      uint8_t* matrix = av::av_stream_new_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, sizeof kQuarterTurn);
+      ASSERT_NE(matrix, nullptr);
+      memcpy(matrix, kQuarterTurn, sizeof kQuarterTurn);
+    } else {
+      av::av_dict_set(&stream->metadata, "language", "eng", 0);
+    }
+  }
+  ASSERT_GE(av::avio_open(&output->pb, target.c_str(), AVIO_FLAG_WRITE), 0);
+  ASSERT_GE(av::avformat_write_header(output, nullptr), 0);
+  AVPacket* packet = av::av_packet_alloc();
+  while (av::av_read_frame(input, packet) >= 0) {
+    const AVStream* from = input->streams[packet->stream_index];
+    const AVStream* to = output->streams[packet->stream_index];
+    if (from->codecpar->codec_type == Audio) {
+      const int64_t late = av::av_rescale_q(200000, AVRational{1, AV_TIME_BASE}, from->time_base);
+      packet->pts += late;
+      packet->dts += late;
+    }
+    av::av_packet_rescale_ts(packet, from->time_base, to->time_base);
+    ASSERT_GE(av::av_interleaved_write_frame(output, packet), 0);
+  }
+  ASSERT_GE(av::av_write_trailer(output), 0);
+  av::av_packet_free(&packet);
+  av::avio_closep(&output->pb);
+  av::avformat_free_context(output);
+  av::avformat_close_input(&input);
+}
+
 class TranscodeTest : public TMediaTest {
  protected:
   void SetUp() override {
@@ -210,6 +258,50 @@ INSTANTIATE_TEST_SUITE_P(Containers, CopyTest,
                                            TCopyCase{"mpg_mpeg2_mp2", "copy.mkv", {Video, Audio}},
                                            TCopyCase{"wav_s16", "copy.mkv", {Audio}}));
 
+// A copy keeps what the stream says about itself: its pixel shape, its rotation, its language, and
+// where it starts beside the other streams.
+TEST_F(TranscodeTest, CopyKeepsShapeRotationLanguageAndStartOffset) {
+  for (const char* name : {"kept.mov", "kept.mp4"}) {
+    SCOPED_TRACE(name);
+    const std::string source = Scratch("phone.mp4"), target = Scratch(name);
+    WriteWithStreamProperties(Clip("mp4_h264_aac"), source);
+    TCustomFFmpeg engine;
+    engine.PrepareJob();
+    OpenInput(engine, source);
+    OpenOutput(engine, target, {{Video, ""}, {Audio, ""}});
+    ASSERT_EQ(RunTranscode(engine), "");
+    engine.FreeFileState();
+
+    AVFormatContext* output = nullptr;
+    ASSERT_GE(av::avformat_open_input(&output, target.c_str(), nullptr, nullptr), 0);
+    ASSERT_GE(av::avformat_find_stream_info(output, nullptr), 0);
+    ASSERT_EQ(output->nb_streams, 2u);
+    const AVStream* video = output->streams[0];
+    const AVStream* audio = output->streams[1];
+    EXPECT_EQ(av_cmp_q(video->sample_aspect_ratio, AVRational{4, 3}), 0);
+    const AVPacketSideData* matrix = nullptr;
+    for (int i = 0; i < video->nb_side_data; ++i)
+      if (video->side_data[i].type == AV_PKT_DATA_DISPLAYMATRIX) matrix = &video->side_data[i];
+    ASSERT_NE(matrix, nullptr);
+    ASSERT_EQ(matrix->size, sizeof kQuarterTurn);
+    EXPECT_EQ(memcmp(matrix->data, kQuarterTurn, sizeof kQuarterTurn), 0);
+    const AVDictionaryEntry* language = av::av_dict_get(audio->metadata, "language", nullptr, 0);
+    ASSERT_NE(language, nullptr);
+    EXPECT_STREQ(language->value, "eng");
+    av::avformat_close_input(&output);
+
+    // The sound starts 0.2 s later than in the clip (less the AAC encoder's priming).
+    auto soundAfterPictures = [](const std::string& path) {
+      const std::vector<TPacketInfo> pictures = ReadPackets(path, Video), sound = ReadPackets(path, Audio);
+      double firstPicture = 1e9;
+      for (const TPacketInfo& packet : pictures) firstPicture = std::min(firstPicture, packet.Pts);
+      return sound.empty() ? -1e9 : sound.front().Pts - firstPicture;
+    };
+    EXPECT_GT(soundAfterPictures(source), 0.15);
+    EXPECT_NEAR(soundAfterPictures(target), soundAfterPictures(source), 0.001);
+  }
+}
+
 TEST_F(TranscodeTest, RecordingTimeEndsTheCopyAtThatTime) {
   const std::string target = Scratch("half.mkv");
   OpenInput(FEngine, Clip("avi_mpeg4_mp3"));
@@ -228,24 +320,35 @@ TEST_F(TranscodeTest, RecordingTimeEndsTheCopyAtThatTime) {
   EXPECT_NEAR(audio.back().Pts + audio.back().Duration, 0.513, 0.027);
 }
 
-TEST_F(TranscodeTest, OutputStartTimeSkipsToTheFirstKeyFrameAfterIt) {
+// A copy cut at 0.3 s begins at the last key frame at or before it, and the sound begins there too;
+// the output starts at zero, as an encoded one does.
+TEST_F(TranscodeTest, OutputStartTimeStartsTheCopyAtTheKeyFrameBeforeIt) {
+  const std::string source = WriteScratchClip("gop.avi", {.VideoEncoder = "mpeg4", .AudioEncoder = "libmp3lame",
+                                                          .DurationSeconds = 2.0});
   const std::string target = Scratch("late.mkv");
-  OpenInput(FEngine, Clip("avi_mpeg4_mp3"));
+  OpenInput(FEngine, source);
   OpenOutput(FEngine, target, {{Video, ""}, {Audio, ""}});
-  FEngine.FStartTime = 300000;
+  FEngine.FStartTime = 1300000;
+  std::string log;
+  FEngine.FLogCallback = [&](TCustomFFmpeg&, int, const std::string& text) { log += text + "\n"; };
   ASSERT_EQ(RunTranscode(FEngine), "");
   FEngine.FreeFileState();
 
-  double firstKey = -1;
-  for (const TPacketInfo& packet : ReadPackets(Clip("avi_mpeg4_mp3"), Video))
-    if (packet.Key && packet.Pts >= 0.3 && firstKey < 0) firstKey = packet.Pts;
-  ASSERT_GT(firstKey, 0);
+  double keyFrame = -1;
+  const std::vector<TPacketInfo> sourceVideo = ReadPackets(source, Video);
+  for (const TPacketInfo& packet : sourceVideo)
+    if (packet.Key && packet.Pts <= 1.3) keyFrame = packet.Pts;
+  ASSERT_GT(keyFrame, 0.5) << "the clip needs a key frame between 0.5 s and 1.3 s";
+  EXPECT_NE(log.find(Format("The cut starts at the key frame at %.3f s, at or before 1.300 s", keyFrame)),
+            std::string::npos)
+      << log;
   const std::vector<TPacketInfo> video = ReadPackets(target, Video), audio = ReadPackets(target, Audio);
   ASSERT_FALSE(video.empty());
   ASSERT_FALSE(audio.empty());
-  EXPECT_NEAR(video.front().Pts, firstKey, 0.001);
+  EXPECT_NEAR(video.front().Pts, 0.0, 0.001);
   EXPECT_TRUE(video.front().Key);
-  EXPECT_NEAR(audio.front().Pts, 0.3, 0.027);
+  EXPECT_NEAR(audio.front().Pts, 0.0, audio.front().Duration);
+  EXPECT_NEAR(video.back().Pts, sourceVideo.back().Pts - keyFrame, 0.001);
 }
 
 // A video-only file and an audio-only file feed one output: the file whose output lags is read, so
@@ -685,13 +788,13 @@ INSTANTIATE_TEST_SUITE_P(
                      "creat file fail: /nonexistent/stats-1.log"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
-// The second output's header fails (flv cannot carry mp2): the first output's header is written and
-// its encoder was open; both are released and no output file stays behind.
+// The second output's header fails (mp4 cannot carry 16-bit PCM): the first output's header is written
+// and its encoder was open; both are released and no output file stays behind.
 TEST_F(TranscodeTest, HeaderFailureClosesEveryCodecAndRemovesThePartialOutputs) {
   OpenInput(FEngine, Clip("mpg_mpeg2_mp2"));
-  const std::string first = Scratch("first.avi"), second = Scratch("second.flv");
+  const std::string first = Scratch("first.avi"), second = Scratch("second.mp4");
   OpenOutput(FEngine, first, {{Video, "mpeg4"}});
-  OpenOutput(FEngine, second, {{Audio, ""}});
+  OpenOutput(FEngine, second, {{Audio, "pcm_s16le"}});
   EXPECT_EQ(RunTranscode(FEngine), "Could not write header for output file #1 (incorrect codec parameters ?)");
   EXPECT_TRUE(FEngine.FOpenedEncoders.empty());
   EXPECT_TRUE(FEngine.FOpenedDecoders.empty());

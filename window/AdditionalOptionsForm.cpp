@@ -5,7 +5,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QDir>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -32,6 +34,14 @@ bool ReadBoolean(const QSettings& store, const char* name, bool& flag) {
   if (text != "true" && text != "false") return false;
   flag = text == "true";
   return true;
+}
+
+// Before any folder was chosen: the user's videos folder, created when missing (empty where the
+// desktop names none).
+QString FirstOutputFolder() {
+  const QString videos = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+  if (videos.isEmpty() || !QDir().mkpath(videos)) return QString();
+  return QDir::toNativeSeparators(videos);
 }
 
 }  // namespace
@@ -94,7 +104,8 @@ void TForm4::Button1Click() { hide(); }
 
 void TForm4::LoadSettings() {
   QSettings store;
-  FMainWindow->SetOutputFolder(store.value("Output Folder").toString());
+  FMainWindow->SetOutputFolder(store.contains("Output Folder") ? store.value("Output Folder").toString()
+                                                               : FirstOutputFolder());
   int number = 0;
   bool flag = false;
   bool read = ReadInteger(store, "ComboOutputFormat", number);

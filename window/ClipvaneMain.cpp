@@ -1,5 +1,6 @@
-// clipvane: the converter's window. Files named on the command line are added to the list as if
-// chosen in the open dialog, so that the desktop's "Open with" works.
+// clipvane: the converter's window. Files and folders named on the command line are added to the list
+// as if chosen in the open dialog, so that the desktop's "Open with" works. When a window is running
+// already, they are handed to it and this start ends.
 //
 //   clipvane [--screenshot FILE | --screenshot-run FILE] [FILE...]
 //
@@ -17,6 +18,7 @@
 #include "AdditionalOptionsForm.h"
 #include "MainForm.h"
 #include "ProgramStart.h"
+#include "SingleInstance.h"
 #include "UserDialogs.h"
 
 int main(int argc, char** argv) {
@@ -24,11 +26,16 @@ int main(int argc, char** argv) {
   KeepNumbersInCLocale();
   QApplication::setApplicationName("Clipvane");
   QApplication::setOrganizationName("Quillfen");
-  QApplication::setApplicationDisplayName("Clipvane");
+  // No display name: Qt would append it to every window's title, and the captions are the design's.
+  QGuiApplication::setDesktopFileName("clipvane");
 
   const TProgramArguments arguments = ParseProgramArguments(QApplication::arguments().mid(1));
   const QStringList files = arguments.Files;
   const QString screenshot = arguments.Screenshot;
+
+  // A picture of the window is a start of its own, never handed over.
+  const bool oneWindow = screenshot.isEmpty();
+  if (oneWindow && TSingleInstance::HandOver(files)) return 0;
 
   TDesktopDialogs dialogs;
   TForm1 form(dialogs);
@@ -43,8 +50,12 @@ int main(int argc, char** argv) {
   TForm4 options(&form);
   form.SetOptionsForm(&options);
 
-  if (QScreen* screen = QApplication::primaryScreen())
+  if (QScreen* screen = QApplication::primaryScreen(); screen && !form.LayoutRestored())
     form.move(screen->availableGeometry().center() - form.rect().center());
+  TSingleInstance instance;
+  if (oneWindow && !instance.Listen([&form](const QStringList& later) { TakeHandedOverFiles(form, later); }) &&
+      TSingleInstance::HandOver(files))
+    return 0;  // another start won the socket meanwhile
   form.show();
   if (arguments.ScreenshotOfRun) {
     // Once the run's last message is up: the screen with it, then its OK and the end.

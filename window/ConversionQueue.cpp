@@ -2,7 +2,6 @@
 // engine job at a time on one worker thread. The engine's events are handed to this thread; a 100 ms
 // timer starts the next row once the engine has been idle for two ticks.
 #include <QCoreApplication>
-#include <QHeaderView>
 #include <stdexcept>
 #include <QDir>
 #include <QFileInfo>
@@ -43,9 +42,16 @@ void TForm1::ConnectEngineEvents() {
         Qt::QueuedConnection);
   };
   FVorlan.OnLog = [this](int AIndex, TLogLevel ALogLevel, const std::string& AMsg) {
+    const int generation = FJobGeneration;
     const QString text = QString::fromStdString(AMsg);
     QMetaObject::invokeMethod(
-        this, [=, this] { FLogForm->AddLine(AIndex, ALogLevel, text); }, Qt::QueuedConnection);
+        this,
+        [=, this] {
+          // A job's line names the file of the row that job was built for.
+          const QString source = AIndex >= 0 ? FJobFiles.value(generation, QString("job %1").arg(AIndex)) : QString();
+          FLogForm->AddLine(source, ALogLevel, text);
+        },
+        Qt::QueuedConnection);
   };
   FVorlan.OnTerminate = [this](int AIndex, bool, bool AException, const std::string& AMessage) {
     const int generation = FJobGeneration;
@@ -85,7 +91,9 @@ void TForm1::VorlanProgress(int AFrameNumber, int ACurrentDuration, int64_t ACur
 void TForm1::VorlanTerminate(int AIndex, bool AException, const QString& AMessage) {
   FConverting = false;
   if (AIndex >= 0) {
-    if (FJobRow) EndRow(FJobRow, AException ? "Fail" : FStopConfirmed ? "Abort" : "Done", AException ? AMessage : QString());
+    if (FJobRow)
+      EndRow(FJobRow, AException ? "Fail" : FStopConfirmed || FSkipRequested ? "Abort" : "Done",
+             AException ? AMessage : QString::fromStdString(FBuilder.Notes));
     FEstimate.FileEnded(!AException);
   }
   if (FQueueFinished && AIndex < 0) {
@@ -150,6 +158,7 @@ void TForm1::StartNextConversion() {
   ProgressBar1->setValue(0);
   FIsLastRow = false;
   FQueueFinished = false;
+  FSkipRequested = false;
 
   const int count = RowCount();
   ++FCurrentRow;
@@ -161,6 +170,7 @@ void TForm1::StartNextConversion() {
   } else {
     QTreeWidgetItem* row = Row(FCurrentRow);
     FJobRow = row;
+    FJobFiles.insert(FJobGeneration, QFileInfo(row->text(ColumnFileName)).fileName());
     int checkedAhead = 0;
     for (int index = FCurrentRow; index < count; ++index) checkedAhead += RowChecked(index) ? 1 : 0;
     ++FStartedRows;
@@ -179,6 +189,7 @@ void TForm1::StartNextConversion() {
     } catch (const std::exception&) {
       FDialogs.Inform(this, "Fail to add file to list!", Information);
     }
+    row->setData(ColumnOutput, Qt::UserRole, QString::fromStdString(outputPath));
     if (outcome != TBuildOutcome::Built) {
       EndRow(row, "Fail", QString::fromStdString(FVorlan.LastErrorText()));
       if (FIsLastRow) {
@@ -235,6 +246,7 @@ void TForm1::TimerConvertAgainTimer() {
 
 void TForm1::ShowRunEnd() {
   ShowIdleStatus();
+  NotifyRunEnd();
   if (FStartedRows == 0) {
     FDialogs.Inform(this, "No file is checked.", Information);
   } else if (FTally.AllDone()) {
@@ -272,7 +284,16 @@ void TForm1::ButtonStopConvertClick() {
 
 void TForm1::EndRow(QTreeWidgetItem* row, const QString& state, const QString& reason) {
   SetRowState(row, state, reason);
+  LogFailure(row, state, reason);
   FTally.Count(state.toStdString());
+}
+
+// A run that ends while the user is elsewhere is told by a desktop notification as well.
+void TForm1::NotifyRunEnd() {
+  if (isActiveWindow() || FStartedRows == 0) return;
+  QString counts = QString("%1 done, %2 failed").arg(FTally.Done).arg(FTally.Failed);
+  if (FTally.Stopped > 0) counts += QString(", %1 stopped").arg(FTally.Stopped);
+  TDesktopSession::Notify("All Conversions Completed", counts);
 }
 
 void TForm1::UpdateTimeLeft(int64_t currentMs, int64_t totalMs) {
@@ -292,10 +313,15 @@ void TForm1::UpdateTimeLeft(int64_t currentMs, int64_t totalMs) {
 
 // ---- Controls during a run ---------------------------------------------------------------------------
 
-void TForm1::DisableControls() { SetControlsEnabled(false); }
+// The system stays awake while a run is going.
+void TForm1::DisableControls() {
+  SetControlsEnabled(false);
+  FDesktop.KeepAwake("Converting video files");
+}
 
 void TForm1::EnableControls() {
   SetControlsEnabled(true);
+  FDesktop.AllowSleep();
   FEstimate.Stop();
   ShowIdleStatus();
   FitColumns();
@@ -315,11 +341,14 @@ void TForm1::SetControlsEnabled(bool enabled) {
            ComboVideoBitrate, ComboVideoFramerate, ComboAudioBitrate, ComboAudioChannels, ComboVideoCodec,
            ComboSamplingRate, ComboAudioCodec, TrackBar1, ComboAspectRatio, ComboLetterBox})
     control->setEnabled(enabled);
+  if (enabled) GreyIdleSettings();
   FPopupEnabled = enabled;
+  ListView1->setDragEnabled(enabled);
   for (QMenu* menu : FMainMenus) {
     menu->menuAction()->setEnabled(enabled);
-    // The entries' shortcuts follow their greyed menu.
-    for (QAction* action : menu->actions()) action->setEnabled(enabled);
+    // The entries' shortcuts follow their greyed menu; the activity log's stays, to watch the run.
+    for (QAction* action : menu->actions())
+      if (action->objectName() != "ActivityLog1") action->setEnabled(enabled);
   }
 }
 
@@ -370,9 +399,15 @@ bool TForm1::RowChecked(int index) const {
   return row && row->checkState(ColumnFileName) == Qt::Checked;
 }
 
+// A failure's reason is the cell's tool tip and a line of the activity log.
 void TForm1::SetRowState(QTreeWidgetItem* row, const QString& text, const QString& reason) {
   row->setText(ColumnProgress, text);
   row->setToolTip(ColumnProgress, reason);
+}
+
+void TForm1::LogFailure(const QTreeWidgetItem* row, const QString& state, const QString& reason) {
+  if (!reason.isEmpty())
+    FLogForm->AddLine(QFileInfo(row->text(ColumnFileName)).fileName(), llError, state + ": " + reason);
 }
 
 void TForm1::ClearProgressColumns() {
@@ -390,8 +425,10 @@ void TForm1::ClearProgressColumns() {
 
 void TForm1::FitColumns() {
   for (int column = ColumnVideoSize; column < ColumnHidden; ++column) {
+    // A column the user widened stays as wide.
+    const int least = std::max(DesignColumnWidths[column], ListView1->columnWidth(column));
     ListView1->resizeColumnToContents(column);
-    ListView1->setColumnWidth(column, std::max(DesignColumnWidths[column], ListView1->columnWidth(column)));
+    ListView1->setColumnWidth(column, std::max(least, ListView1->columnWidth(column)));
   }
 }
 

@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTime>
 #include <QVBoxLayout>
 
@@ -28,7 +29,8 @@ TLogForm::TLogForm(QWidget* mainWindow, TUserDialogs& dialogs) : QDialog(mainWin
   FLines = new QPlainTextEdit(this);
   FLines->setObjectName("LogLines");
   FLines->setReadOnly(true);
-  FLines->setLineWrapMode(QPlainTextEdit::NoWrap);
+  FLines->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  FLines->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   FLines->setMaximumBlockCount(KeptLines);
   FLines->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
 
@@ -51,10 +53,13 @@ TLogForm::TLogForm(QWidget* mainWindow, TUserDialogs& dialogs) : QDialog(mainWin
   layout->addLayout(buttons);
 }
 
-void TLogForm::AddLine(int jobIndex, TLogLevel level, const QString& text) {
-  const QString job = jobIndex >= 0 ? QString("job %1").arg(jobIndex) : QString("-");
+void TLogForm::AddLine(const QString& source, TLogLevel level, const QString& text) {
+  static const QRegularExpression Address(R"(\s*@\s*(0x)?[0-9A-Fa-f]{6,}(?=\]))");
+  QString line = text;
+  line.remove(Address);
   FLines->appendPlainText(QString("%1  %2  %3  %4")
-                              .arg(QTime::currentTime().toString("HH:mm:ss.zzz"), job, LevelText(level), text));
+                              .arg(QTime::currentTime().toString("HH:mm:ss.zzz"), source.isEmpty() ? "-" : source,
+                                   LevelText(level), line));
 }
 
 QString TLogForm::Text() const { return FLines->toPlainText(); }

@@ -1,5 +1,5 @@
-// "Activity Log": the engine's and the media libraries' log lines of this program run, each with its
-// job, in a non-modal window with "Copy" and "Save…". It keeps the last 10,000 lines.
+// "Activity Log": the engine's and the media libraries' log lines of this program run, each with the
+// name of its file, in a non-modal window with "Copy" and "Save…". It keeps the last 10,000 lines.
 #pragma once
 
 #include <QDialog>
@@ -16,8 +16,9 @@ class TLogForm : public QDialog {
 
   TLogForm(QWidget* mainWindow, TUserDialogs& dialogs);
 
-  // A line of the component's OnLog, on the window's thread; jobIndex -1 is a line of no job.
-  void AddLine(int jobIndex, TLogLevel level, const QString& text);
+  // A line of the component's OnLog, on the window's thread; an empty source is a line of no file.
+  // The libraries' object addresses ("[libx264 @ 0x55d0c8]") are left out.
+  void AddLine(const QString& source, TLogLevel level, const QString& text);
   QString Text() const;
   void ShowNonModal();
 

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStandardItemModel>
 #include <QStatusBar>
 #include <QTimer>
 #include <QTreeWidget>
@@ -26,7 +27,10 @@
 
 #include "AdditionalOptionsForm.h"
 #include "AppConfig.h"
+#include "CopySettings.h"
+#include "FileListView.h"
 #include "FillComboOutputFormatPAS.h"
+#include "HelpWindow.h"
 #include "JobOptions.h"
 #include "LogForm.h"
 #include "ProgramFiles.h"
@@ -95,9 +99,10 @@ TForm1::TForm1(TUserDialogs& dialogs, QWidget* parent) : QMainWindow(parent), FD
   setObjectName("Form1");
   setWindowTitle("Clipvane");
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                 Qt::WindowCloseButtonHint);
+                 Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
   setWindowIcon(QIcon(":/clipvane.png"));
   FLogForm = new TLogForm(this, FDialogs);
+  FHelpWindow = new THelpWindow(this);
   CreateControls();
   CreateMenus();
   ConnectEngineEvents();
@@ -116,7 +121,7 @@ void TForm1::CreateControls() {
   auto* central = new QWidget(this);
   setCentralWidget(central);
 
-  ListView1 = new QTreeWidget(central);
+  ListView1 = new TFileListView(central);
   ListView1->setObjectName("ListView1");
   ListView1->setColumnCount(ColumnCount);
   ListView1->setHeaderLabels(
@@ -136,17 +141,20 @@ void TForm1::CreateControls() {
   ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
   ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
   ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
+  ListView1->setDragDropMode(QAbstractItemView::InternalMove);
   ListView1->setAcceptDrops(true);
   ListView1->viewport()->setAcceptDrops(true);
   ListView1->viewport()->installEventFilter(this);
   ListView1->setMinimumHeight(200);
+  StretchFileNameColumn();
 
-  ButtonAddFile = NewButton(central, "ButtonAddFile", "Add Files", "Add Files to Convert");
-  ButtonRemove = NewButton(central, "ButtonRemove", "Remove", "Remove A Single File From List");
-  ButtonClear = NewButton(central, "ButtonClear", "Clear All ", "Clear All Files Listed");
-  ButtonStopConvert = NewButton(central, "ButtonStopConvert", "Stop Convert", "Stop Conversion");
-  ButtonConvert = NewButton(central, "ButtonConvert", "Convert Now !", "Start Conversion");
-  ButtonStopSmall = NewButton(central, "ButtonStopSmall", "Stop", QString());
+  // The "&" marks each button's Alt key (the menus have F, O and H).
+  ButtonAddFile = NewButton(central, "ButtonAddFile", "&Add Files", "Add Files to Convert");
+  ButtonRemove = NewButton(central, "ButtonRemove", "&Remove", "Remove A Single File From List");
+  ButtonClear = NewButton(central, "ButtonClear", "C&lear All ", "Clear All Files Listed");
+  ButtonStopConvert = NewButton(central, "ButtonStopConvert", "&Stop Convert", "Stop Conversion");
+  ButtonConvert = NewButton(central, "ButtonConvert", "&Convert Now !", "Start Conversion");
+  ButtonStopSmall = NewButton(central, "ButtonStopSmall", "S&top", QString());
   ButtonBrowseForFolder = NewButton(central, "ButtonBrowseForFolder", "...", "Browse For Folder");
 
   EditOutputFolder = new QLineEdit(central);
@@ -157,6 +165,9 @@ void TForm1::CreateControls() {
   auto* outputFormat = new TDropDownComboBox(central);
   outputFormat->setObjectName("ComboOutputFormat");
   outputFormat->OnDropDown = [this] { ComboOutputFormatDropDown(); };
+  // The list opens below the box in every style, so that its visible row count applies (a style that
+  // pops the list up over the box would show every row).
+  outputFormat->setStyleSheet("QComboBox { combobox-popup: 0; }");
   ComboOutputFormat = outputFormat;
 
   auto* videoGroup = new QGroupBox(" Video Settings ", central);
@@ -207,7 +218,7 @@ void TForm1::CreateControls() {
   listButtons->addWidget(ButtonConvert);
 
   auto* formatRow = new QHBoxLayout;
-  formatRow->addWidget(NewLabel(central, "Output Format : ", ComboOutputFormat));
+  formatRow->addWidget(NewLabel(central, "Output For&mat : ", ComboOutputFormat));
   formatRow->addWidget(ComboOutputFormat, 1);
 
   auto* settingsRow = new QHBoxLayout;
@@ -215,13 +226,13 @@ void TForm1::CreateControls() {
   settingsRow->addWidget(audioGroup, 1);
 
   auto* generalRow = new QHBoxLayout;
-  generalRow->addWidget(NewLabel(central, "Video Zoom : ", ComboLetterBox));
+  generalRow->addWidget(NewLabel(central, "Video &Zoom : ", ComboLetterBox));
   generalRow->addWidget(ComboLetterBox);
   generalRow->addSpacing(12);
-  generalRow->addWidget(NewLabel(central, "Aspect Ratio : ", ComboAspectRatio));
+  generalRow->addWidget(NewLabel(central, "As&pect Ratio : ", ComboAspectRatio));
   generalRow->addWidget(ComboAspectRatio);
   generalRow->addSpacing(12);
-  generalRow->addWidget(NewLabel(central, "Volume : ", TrackBar1));
+  generalRow->addWidget(NewLabel(central, "&Volume : ", TrackBar1));
   generalRow->addWidget(TrackBar1, 1);
   generalRow->addWidget(LabelVolume);
 
@@ -251,7 +262,7 @@ void TForm1::CreateControls() {
   }
   StatusPanels[0]->setText("Ready");
   statusBar()->setObjectName("StatusBar1");
-  statusBar()->setSizeGripEnabled(false);
+  statusBar()->setSizeGripEnabled(true);
   statusBar()->addWidget(StatusPanels[0]);
   statusBar()->addWidget(StatusPanels[1]);
   statusBar()->addWidget(StatusPanels[2], 1);
@@ -269,6 +280,8 @@ void TForm1::CreateControls() {
   connect(ButtonBrowseForFolder, &QPushButton::clicked, this, &TForm1::ButtonBrowseForFolderClick);
   connect(ComboOutputFormat, &QComboBox::activated, this, &TForm1::ComboOutputFormatChange);
   connect(TrackBar1, &QSlider::valueChanged, this, &TForm1::TrackBar1Change);
+  connect(ComboVideoCodec, &QComboBox::currentIndexChanged, this, &TForm1::GreyIdleSettings);
+  connect(ComboAudioCodec, &QComboBox::currentIndexChanged, this, &TForm1::GreyIdleSettings);
   connect(TimerConvertAgain, &QTimer::timeout, this, &TForm1::TimerConvertAgainTimer);
 }
 
@@ -282,30 +295,30 @@ void TForm1::CreateMenus() {
     return action;
   };
 
-  QMenu* file = menuBar()->addMenu("File");
+  QMenu* file = menuBar()->addMenu("&File");
   file->setObjectName("File1");
-  addAction(file, "AddFiles1", "Add Files", QKeySequence(Qt::CTRL | Qt::Key_O), [this] { ButtonAddFile->click(); });
+  addAction(file, "AddFiles1", "&Add Files", QKeySequence(Qt::CTRL | Qt::Key_O), [this] { ButtonAddFile->click(); });
   file->addSeparator();
-  addAction(file, "Convert1", "Convert", QKeySequence(Qt::CTRL | Qt::Key_Return), [this] { ButtonConvert->click(); });
+  addAction(file, "Convert1", "&Convert", QKeySequence(Qt::CTRL | Qt::Key_Return), [this] { ButtonConvert->click(); });
   file->addSeparator();
-  addAction(file, "Exit1", "Exit", QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { Exit1Click(); });
+  addAction(file, "Exit1", "E&xit", QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { Exit1Click(); });
 
-  QMenu* options = menuBar()->addMenu("Options");
+  QMenu* options = menuBar()->addMenu("&Options");
   options->setObjectName("Options1");
-  addAction(options, "SetGeneralOptions1", "Set Additional Options", QKeySequence(), [this] {
+  addAction(options, "SetGeneralOptions1", "Set Additional &Options", QKeySequence(), [this] {
     if (FOptions) FOptions->ShowNonModal();
   });
   options->addSeparator();
-  addAction(options, "ActivityLog1", "Activity Log", QKeySequence(Qt::CTRL | Qt::Key_L),
+  addAction(options, "ActivityLog1", "Activity &Log", QKeySequence(Qt::CTRL | Qt::Key_L),
             [this] { FLogForm->ShowNonModal(); });
 
-  QMenu* help = menuBar()->addMenu("Help");
+  QMenu* help = menuBar()->addMenu("&Help");
   help->setObjectName("Help1");
-  addAction(help, "OpenHelpFile1", "Open Help File", QKeySequence::HelpContents, [this] { OpenHelpFile1Click(); });
+  addAction(help, "OpenHelpFile1", "Open &Help File", QKeySequence::HelpContents, [this] { OpenHelpFile1Click(); });
   help->addSeparator();
-  addAction(help, "VisitOurWebsite1", "Visit Quillfen Website", QKeySequence(), [this] { VisitOurWebsite1Click(); });
+  addAction(help, "VisitOurWebsite1", "&Visit Quillfen Website", QKeySequence(), [this] { VisitOurWebsite1Click(); });
   help->addSeparator();
-  addAction(help, "About1", "About", QKeySequence(), [this] { About1Click(); });
+  addAction(help, "About1", "&About", QKeySequence(), [this] { About1Click(); });
   FMainMenus = {file, options, help};
 
   PopupListView1 = new QMenu(this);
@@ -317,9 +330,7 @@ void TForm1::CreateMenus() {
   addAction(PopupListView1, "DeleteSelectedItem1", "Remove Selected Item", QKeySequence(),
             [this] { DeleteSelectedItem1Click(); });
   addAction(PopupListView1, "ClearAllItems1", "Clear All Items", QKeySequence(), [this] { ClearAllItems1Click(); });
-  connect(ListView1, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint& position) {
-    if (FPopupEnabled) PopupListView1->popup(ListView1->viewport()->mapToGlobal(position));
-  });
+  CreateListActions();
 
   // The Delete key removes the selected rows as "Remove" does, and only when it may.
   auto* remove = new QAction(ListView1);
@@ -345,21 +356,35 @@ void TForm1::FormCreate() {
   ShowModelLists();
   ComboOutputFormat->setMaxVisibleItems(FormCreateDropDownRows);
   TimerConvertAgain->stop();
+  SetTabOrder();
   FitWindowToContents();
+  FLayoutRestored = RestoreWindowLayout();
 }
 
-// The design's fixed 767 x 515 client area where the contents fit in it; larger where the desktop's
-// font needs more. The window is not resizable.
+// The design's 767 x 515 client area, or larger where the desktop's font needs more, is the window's
+// first and smallest size; it grows as the user likes.
 void TForm1::FitWindowToContents() {
   const QSize needed = sizeHint();
   const int menuHeight = menuBar()->sizeHint().height();
-  setFixedSize(std::max(ClientWidth, needed.width()), std::max(ClientHeight + menuHeight, needed.height()));
+  setMinimumSize(std::max(ClientWidth, needed.width()), std::max(ClientHeight + menuHeight, needed.height()));
+  resize(minimumSize());
+}
+
+// The Tab key walks the controls as they are laid out: top to bottom, left to right.
+void TForm1::SetTabOrder() {
+  QWidget* const order[] = {ListView1,         ButtonAddFile,       ButtonRemove,          ButtonClear,
+                            ButtonStopConvert, ButtonConvert,       ComboOutputFormat,     ComboVideoCodec,
+                            ComboVideoSize,    ComboVideoBitrate,   ComboVideoFramerate,   ComboAudioCodec,
+                            ComboAudioBitrate, ComboAudioChannels,  ComboSamplingRate,     ComboLetterBox,
+                            ComboAspectRatio,  TrackBar1,           EditOutputFolder,      ButtonBrowseForFolder,
+                            ButtonStopSmall};
+  for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 }
 
 // ---- Model and controls ----------------------------------------------------------------------------
 
 void TForm1::ShowModelLists() {
-  ShowDropDown(ComboOutputFormat, FModel.ComboOutputFormat);
+  ShowOutputFormatList();
   ShowDropDown(ComboVideoCodec, FModel.ComboVideoCodec);
   ShowDropDown(ComboVideoSize, FModel.ComboVideoSize);
   ShowDropDown(ComboVideoBitrate, FModel.ComboVideoBitrate);
@@ -370,6 +395,7 @@ void TForm1::ShowModelLists() {
   ShowDropDown(ComboSamplingRate, FModel.ComboSamplingRate);
   ShowDropDown(ComboAspectRatio, FModel.ComboAspectRatio);
   ShowDropDown(ComboLetterBox, FModel.ComboLetterBox);
+  GreyIdleSettings();
 }
 
 void TForm1::ReadControls() {
@@ -392,6 +418,20 @@ void TForm1::ReadControls() {
 void TForm1::TrackBar1Change(int position) {
   FModel.TrackBar1 = position;
   LabelVolume->setText(VolumeTable[std::clamp(position, 0, VolumePositionCount - 1)].Label);
+}
+
+// The settings that do not act on a copied stream are greyed while "Copy" is its codec; the others
+// are enabled. Not during a run, which greys them all.
+void TForm1::GreyIdleSettings() {
+  const std::vector<std::string> idle =
+      IdleSettings(ComboVideoCodec->currentText().toStdString(), ComboAudioCodec->currentText().toStdString());
+  for (QWidget* control : std::initializer_list<QWidget*>{ComboVideoSize, ComboVideoBitrate, ComboVideoFramerate,
+                                                          ComboAspectRatio, ComboLetterBox, ComboAudioBitrate,
+                                                          ComboAudioChannels, ComboSamplingRate, TrackBar1}) {
+    const bool applies = std::find(idle.begin(), idle.end(), control->objectName().toStdString()) == idle.end();
+    control->setEnabled(applies);
+    if (control == TrackBar1) LabelVolume->setEnabled(applies);
+  }
 }
 
 int TForm1::DropDownRowCount() const { return FOptions ? FOptions->SpinEdit1->value() : FormCreateDropDownRows; }
@@ -421,12 +461,14 @@ void TForm1::closeEvent(QCloseEvent* event) {
   // An intake ends after the file it is probing.
   if (FAddingFiles) FEndIntake = true;
   if (RunActive()) {
-    // As the stop button: the running job's output is finished (as an aborted one), or the run goes on.
-    if (!ConfirmStop()) {
-      FEndIntake = false;
+    // As the stop button, also between two rows: the running job's output is finished (as an
+    // aborted one), or the run goes on.
+    const bool stop = FConverting ? ConfirmStop() : FDialogs.AskYesNo(this, "Stop all conversions?", "Confirmation");
+    if (!stop) {
       event->ignore();
       return;
     }
+    FStopConfirmed = true;
     StopRun();
   }
   DetachEngineEvents();
@@ -434,6 +476,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
   event->accept();
   // The window closes: its settings are saved (a failure is ignored).
   if (FOptions) FOptions->SaveSettings();
+  SaveWindowLayout();
   QApplication::quit();  // also when a dialog of the program is still open
 }
 
@@ -447,7 +490,16 @@ int TForm1::OutputFormatPosition() const { return ComboOutputFormat->currentInde
 
 void TForm1::SelectOutputFormatPosition(int position) {
   FModel.ComboOutputFormat.ItemIndex = position < ComboOutputFormat->count() ? position : -1;
+  ShowOutputFormatList();
+}
+
+// The profiles, with the separator lines greyed: the arrow keys and the mouse wheel step over them and
+// the open list does not take them.
+void TForm1::ShowOutputFormatList() {
   ShowDropDown(ComboOutputFormat, FModel.ComboOutputFormat);
+  auto* items = qobject_cast<QStandardItemModel*>(ComboOutputFormat->model());
+  for (int row = 0; row < ComboOutputFormat->count(); ++row)
+    if (IsSeparator(ComboOutputFormat->itemText(row).toStdString())) items->item(row)->setEnabled(false);
 }
 
 int TForm1::LetterBoxPosition() const { return ComboLetterBox->currentIndex(); }
@@ -459,7 +511,7 @@ void TForm1::SelectLetterBoxPosition(int position) {
 
 // ---- Help ------------------------------------------------------------------------------------------
 
-void TForm1::OpenHelpFile1Click() { OpenExternally(HelpFilePath(QApplication::applicationDirPath())); }
+void TForm1::OpenHelpFile1Click() { FHelpWindow->ShowPage(HelpFilePath(QApplication::applicationDirPath())); }
 
 void TForm1::VisitOurWebsite1Click() { OpenExternally(CLIPVANE_WEBSITE); }
 

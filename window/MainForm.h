@@ -5,10 +5,12 @@
 // worker threads and are handed to the window's thread in order, with queued calls.
 #pragma once
 
+#include <QHash>
 #include <QMainWindow>
 #include <atomic>
 #include <functional>
 
+#include "DesktopSession.h"
 #include "FFmpegComponent.h"
 #include "JobBuilder.h"
 #include "RunEstimate.h"
@@ -26,9 +28,11 @@ class QSlider;
 class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
+class QPoint;
 class QDialog;
 class TForm4;
 class TLogForm;
+class THelpWindow;
 class TUserDialogs;
 
 // The list's columns; a row's sub-items are the columns after the caption.
@@ -62,8 +66,9 @@ class TForm1 : public QMainWindow {
   // The additional-options dialog, whose check box and spin box the window reads.
   void SetOptionsForm(TForm4* form);
 
-  // Adds files through the same intake as the open dialog (command line, drops). Files that arrive
-  // during a run or an intake wait for its end; no output of the running list is named as one of them.
+  // Adds files through the same intake as the open dialog (command line, drops, a later start);
+  // folders bring the media files inside them. Files that arrive during a run or an intake wait for
+  // its end; no output of the running list is named as one of them.
   void AddFiles(const QStringList& files);
 
   // The controls the settings store reads and restores. Selecting from here raises no change event; a
@@ -91,13 +96,21 @@ class TForm1 : public QMainWindow {
   void ComboOutputFormatDropDown();
   void TimerConvertAgainTimer();
   void Exit1Click();
+  void SkipThisFile1Click();
   void OpenHelpFile1Click();
   void VisitOurWebsite1Click();
   void About1Click();
 
-  // The about box and the activity log.
+  // The window's size, position and column widths in the settings file; restoring tells whether a
+  // size and position were there.
+  void SaveWindowLayout() const;
+  bool RestoreWindowLayout();
+  bool LayoutRestored() const { return FLayoutRestored; }
+
+  // The about box, the activity log and the help window.
   void SetAboutForm(QDialog* form) { FAbout = form; }
   TLogForm& LogForm() { return *FLogForm; }
+  THelpWindow& HelpWindow() { return *FHelpWindow; }
 
   // The queue's state (read by tests).
   bool Converting() const { return FConverting; }
@@ -118,11 +131,15 @@ class TForm1 : public QMainWindow {
   void ConnectEngineEvents();
   void DetachEngineEvents();
   void FitWindowToContents();
+  void SetTabOrder();
+  void StretchFileNameColumn();
+  void ShowOutputFormatList();
 
   // Model and controls.
   void ShowModelLists();
   void ReadControls();
   void TrackBar1Change(int position);
+  void GreyIdleSettings();
   int DropDownRowCount() const;
 
   // The queue.
@@ -141,12 +158,15 @@ class TForm1 : public QMainWindow {
   void EnableControls();
   void SetControlsEnabled(bool enabled);
   void UpdateTimeLeft(int64_t currentMs, int64_t totalMs);
+  void NotifyRunEnd();
 
   // Rows.
   QTreeWidgetItem* Row(int index) const;
   int RowCount() const;
   bool RowChecked(int index) const;
   void SetRowState(QTreeWidgetItem* row, const QString& text, const QString& reason);
+  // A failure's reason is also a line of the activity log, naming the row's file.
+  void LogFailure(const QTreeWidgetItem* row, const QString& state, const QString& reason);
   void ClearProgressColumns();
   QStringList ListedFiles() const;
   // Rows are about to be deleted: an ending job's events no longer have a row.
@@ -157,12 +177,23 @@ class TForm1 : public QMainWindow {
   // "Ready", without an output size or a time left.
   void ShowIdleStatus();
 
+  // The list's popups, a done row's output, and rows moved by dragging.
+  void CreateListActions();
+  void ShowListPopup(const QPoint& position);
+  void ShowOutputActions(bool shown);
+  QString DoneOutput(const QTreeWidgetItem* row) const;  // empty unless the row ended "Done"
+  void OpenOutputFolder(const QString& output);
+  void PlayOutput(const QString& output);
+  void MoveRows(QList<int> rows, int before);
+  bool RowDragEvent(QEvent* event);  // false when the drag carries no rows of the list
+
   // File intake.
   // What an intake does with the "Progress" and "Frames" columns of the rows already listed.
   enum class TRowStates { Clear, Keep };
   void RunIntake(const std::function<QStringList()>& chooseFiles, TRowStates states = TRowStates::Clear);
-  void AddFileRows(const QStringList& files);
-  void AddFileRow(const QString& path);
+  void AddFileRows(const QStringList& names);
+  // False when the file is not listed: the probe cannot read it and unreadable files are not listed.
+  bool AddFileRow(const QString& path, bool listUnreadable);
   // Files that arrived during a run are listed once it is over.
   void TakeWaitingFiles();
 
@@ -170,14 +201,17 @@ class TForm1 : public QMainWindow {
   TForm4* FOptions = nullptr;
   QDialog* FAbout = nullptr;
   TLogForm* FLogForm;
+  THelpWindow* FHelpWindow;
   TWindowModel FModel;
   ZUVerivERO FVorlan;
   TJobBuilder FBuilder{FVorlan, FModel};
   TRunEstimate FEstimate;
+  TDesktopSession FDesktop;
 
   // Queue state.
   bool FConverting = false;
   bool FStopConfirmed = false;
+  bool FSkipRequested = false;  // the current file is skipped: it ends "Abort" and the run goes on
   int FCurrentRow = -1;
   bool FIsLastRow = false;
   bool FQueueFinished = false;
@@ -189,8 +223,10 @@ class TForm1 : public QMainWindow {
   int FStartedRows = 0;         // rows this run has started
   TRunTally FTally;             // how this run's rows ended
   bool FShown = false;
+  bool FLayoutRestored = false;
   // Counts the jobs the queue started; an event of an earlier job that arrives late is dropped.
   std::atomic<int> FJobGeneration{0};
+  QHash<int, QString> FJobFiles;  // the file name of each generation's job, for the log
 
   // Controls.
   QTreeWidget* ListView1;
@@ -218,6 +254,9 @@ class TForm1 : public QMainWindow {
   QProgressBar* ProgressBar1;
   QLabel* StatusPanels[3];
   QMenu* PopupListView1;
+  QMenu* PopupConverting;  // the list's popup during a run
+  QAction* OpenOutputFolder1;
+  QAction* PlayOutput1;
   QTimer* TimerConvertAgain;
   QList<QMenu*> FMainMenus;
   bool FPopupEnabled = true;

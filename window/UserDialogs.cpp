@@ -20,8 +20,8 @@ bool TDesktopDialogs::AskYesNo(QWidget* parent, const QString& text, const QStri
   return box.exec() == QMessageBox::Yes;
 }
 
-QStringList TDesktopDialogs::ChooseFiles(QWidget* parent) {
-  QFileDialog dialog(parent);
+QStringList TDesktopDialogs::ChooseFiles(QWidget* parent, const QString& startFolder) {
+  QFileDialog dialog(parent, QString(), startFolder);
   dialog.setFileMode(QFileDialog::ExistingFiles);
   dialog.setOption(QFileDialog::HideNameFilterDetails);
   const QStringList filters = OpenDialogNameFilters();
@@ -40,12 +40,17 @@ QString TDesktopDialogs::ChooseSaveFile(QWidget* parent, const QString& caption,
 }
 
 QStringList OpenDialogNameFilters() {
+  auto nameFilter = [](const QString& description, const QString& patternList) {
+    QStringList patterns;
+    for (const QString& pattern : patternList.split(';', Qt::SkipEmptyParts)) patterns << pattern.trimmed();
+    return description + " (" + patterns.join(' ') + ")";
+  };
   QStringList filters;
   for (const TFileTypeFilter& filter : OpenDialogFilters()) {
-    QStringList patterns;
-    for (const QString& pattern : QString::fromUtf8(filter.Patterns).split(';', Qt::SkipEmptyParts))
-      patterns << pattern.trimmed();
-    filters << QString::fromUtf8(filter.Description) + " (" + patterns.join(' ') + ")";
+    QString patterns = QString::fromUtf8(filter.Patterns);
+    if (filters.isEmpty()) patterns += ';' + QString::fromUtf8(MoreReadablePatterns());
+    filters << nameFilter(QString::fromUtf8(filter.Description), patterns);
   }
+  filters << nameFilter("All Files (*)", "*");
   return filters;
 }

@@ -5,8 +5,8 @@
 using namespace items;
 
 namespace {
-constexpr const char* VideoCodecs[] = {"MSMPEG4"};
-constexpr const char* AudioCodecs[] = {"mp3"};
+constexpr const char* VideoCodecs[] = {"MSMPEG4", Copy};
+constexpr const char* AudioCodecs[] = {"mp3", Copy};
 
 constexpr TProfileSetup Rows[] = {{.ProfileId = 38,
                                    .VideoCodecs = {VideoCodecs, "MSMPEG4"},

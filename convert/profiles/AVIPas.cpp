@@ -5,12 +5,14 @@
 using namespace items;
 
 namespace {
-constexpr const char* NormalVideoCodecs[] = {"MPEG4", "H264"};
 constexpr const char* DivXVideoCodecs[] = {"MPEG4"};
 constexpr const char* XviDVideoCodecs[] = {"XVID"};
 constexpr const char* UncompressVideoCodecs[] = {"RAWVIDEO"};
 constexpr const char* AnyAudioCodecs[] = {"pcm_s16le", "mp3", "mp2", "ac3"};
 constexpr const char* Mp3AudioCodecs[] = {"mp3"};
+// The general AVI row holds any stream as it is; the others are named by their codecs.
+constexpr const char* GeneralVideoCodecs[] = {"MPEG4", "H264", Copy};
+constexpr const char* GeneralAudioCodecs[] = {"pcm_s16le", "mp3", "mp2", "ac3", Copy};
 
 constexpr TProfileSetup Avi(int profileId, TItemList videoCodecs, TItemList audioCodecs) {
   return {.ProfileId = profileId,
@@ -27,7 +29,7 @@ constexpr TProfileSetup Avi(int profileId, TItemList videoCodecs, TItemList audi
 }
 
 constexpr TProfileSetup Rows[] = {
-    Avi(22, NormalVideoCodecs, AnyAudioCodecs),      // AVI - Audio Video Interleave
+    Avi(22, GeneralVideoCodecs, GeneralAudioCodecs),  // AVI - Audio Video Interleave
     Avi(23, DivXVideoCodecs, Mp3AudioCodecs),        // AVI - DivX Video
     Avi(24, XviDVideoCodecs, Mp3AudioCodecs),        // AVI - XviD Video
     Avi(25, UncompressVideoCodecs, AnyAudioCodecs),  // AVI - Uncompress

@@ -5,15 +5,16 @@
 using namespace items;
 
 namespace {
-constexpr const char* Aac[] = {"aac"};
+// The formats that hold the sound of common inputs as it is also offer "Copy".
+constexpr const char* Aac[] = {"aac", Copy};
 constexpr const char* PcmBigEndian[] = {"pcm_s16be"};
-constexpr const char* Mpeg4Aac[] = {"mpeg4aac"};
+constexpr const char* Mpeg4Aac[] = {"mpeg4aac", Copy};
 constexpr const char* Mp2[] = {"mp2"};
-constexpr const char* Mp3[] = {"mp3"};
-constexpr const char* Vorbis[] = {"vorbis"};
+constexpr const char* Mp3[] = {"mp3", Copy};
+constexpr const char* Vorbis[] = {"vorbis", Copy};
 constexpr const char* Ac3[] = {"ac3"};
-constexpr const char* PcmLittleEndian[] = {"pcm_s16le"};
-constexpr const char* Wmav2[] = {"wmav2"};
+constexpr const char* PcmLittleEndian[] = {"pcm_s16le", Copy};
+constexpr const char* Wmav2[] = {"wmav2", Copy};
 
 constexpr TProfileSetup AudioOnly(int profileId, TItemList audioCodecs, const char* audioBitrate,
                                   TItemList sampleRates, const char* sampleRate) {

@@ -5,6 +5,10 @@
 
 namespace items {
 
+// The last item of the codec lists of the profiles whose container holds many codecs: the stream is
+// copied as it is, without decoding or encoding.
+inline constexpr const char Copy[] = "Copy";
+
 // ---- Video sizes ----
 inline constexpr const char* GeneralSizes[] = {
     "Original Video Size", "128 x 96 (SQCIF)", "160 x 120 (QVGA)", "176 x 120", "176 x 144 (QCIF)",

@@ -5,8 +5,8 @@
 using namespace items;
 
 namespace {
-constexpr const char* VideoCodecs[] = {"MPEG4"};
-constexpr const char* AudioCodecs[] = {"mpeg4aac"};
+constexpr const char* VideoCodecs[] = {"MPEG4", Copy};
+constexpr const char* AudioCodecs[] = {"mpeg4aac", Copy};
 
 constexpr TProfileSetup Rows[] = {{.ProfileId = 26,
                                    .VideoCodecs = {VideoCodecs, "MPEG4"},

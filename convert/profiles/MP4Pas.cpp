@@ -5,8 +5,8 @@
 using namespace items;
 
 namespace {
-constexpr const char* VideoCodecs[] = {"MPEG4", "H264", "XVid"};
-constexpr const char* AudioCodecs[] = {"mpeg4aac"};
+constexpr const char* VideoCodecs[] = {"MPEG4", "H264", "XVid", Copy};
+constexpr const char* AudioCodecs[] = {"mpeg4aac", Copy};
 
 constexpr TProfileSetup Rows[] = {{.ProfileId = 27,
                                    .VideoCodecs = {VideoCodecs, "MPEG4"},

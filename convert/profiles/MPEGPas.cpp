@@ -8,8 +8,12 @@ namespace {
 constexpr const char* Mpeg1VideoCodecs[] = {"MPEG1VIDEO"};
 constexpr const char* Mpeg2VideoCodecs[] = {"MPEG2VIDEO"};
 constexpr const char* Mp2AudioCodecs[] = {"mp2"};
-constexpr const char* Mpeg2AudioCodecs[] = {"mp2", "ac3"};
 constexpr const char* DVDAudioCodecs[] = {"ac3", "mp2"};
+// The movies take any MPEG stream as it is; the discs need their own codecs.
+constexpr const char* Mpeg1MovieVideoCodecs[] = {"MPEG1VIDEO", Copy};
+constexpr const char* Mpeg2MovieVideoCodecs[] = {"MPEG2VIDEO", Copy};
+constexpr const char* Mpeg1MovieAudioCodecs[] = {"mp2", Copy};
+constexpr const char* Mpeg2MovieAudioCodecs[] = {"mp2", "ac3", Copy};
 // A DVD's and a Super Video CD's video is marked 4:3 or 16:9, a Video CD's 4:3.
 constexpr double DVDDisplayAspects[] = {4.0 / 3.0, 16.0 / 9.0};
 constexpr double VCDDisplayAspects[] = {4.0 / 3.0};
@@ -44,8 +48,8 @@ constexpr TProfileSetup Disc(int profileId, TItemList videoCodecs, const char* s
 }
 
 constexpr TProfileSetup Rows[] = {
-    Movie(28, Mpeg1VideoCodecs, "1600 Kbps", Mp2AudioCodecs),    // MPEG-1 Movie
-    Movie(29, Mpeg2VideoCodecs, "2000 Kbps", Mpeg2AudioCodecs),  // MPEG-2 Movie
+    Movie(28, Mpeg1MovieVideoCodecs, "1600 Kbps", Mpeg1MovieAudioCodecs),          // MPEG-1 Movie
+    Movie(29, Mpeg2MovieVideoCodecs, "2000 Kbps", Mpeg2MovieAudioCodecs),          // MPEG-2 Movie
     Disc(34, Mpeg1VideoCodecs, "352 x 240", VideoRate1150, VCDDisplayAspects),  // Video CD
     Disc(35, Mpeg2VideoCodecs, "480 x 480", VideoRate2040, DVDDisplayAspects),  // Super Video CD
     // DVD - VOB. Its size list has no entry at the position its step asked for; it starts at

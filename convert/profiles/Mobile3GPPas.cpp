@@ -5,8 +5,8 @@
 using namespace items;
 
 namespace {
-constexpr const char* VideoCodecs[] = {"MPEG4", "H263", "H264"};
-constexpr const char* AudioCodecs[] = {"amr_nb", "mpeg4aac"};
+constexpr const char* VideoCodecs[] = {"MPEG4", "H263", "H264", Copy};
+constexpr const char* AudioCodecs[] = {"amr_nb", "mpeg4aac", Copy};
 
 constexpr TProfileSetup Mobile3GP(int profileId) {
   return {.ProfileId = profileId,

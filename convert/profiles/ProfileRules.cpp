@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "CopySettings.h"
 #include "PictureShape.h"
 #include "ProfileCatalogue.h"
 #include "ProfileTable.h"
@@ -124,11 +125,38 @@ const TProfileSetup* SelectedSetup(const TWindowModel& model) {
 }
 }  // namespace
 
+namespace {
+void AddOptionLine(std::string& lines, const std::string& line) {
+  if (!lines.empty() && lines.back() != '\n') lines += '\n';
+  lines += line + "\n";
+}
+}  // namespace
+
 void ApplyProfileRules(const TWindowModel& model, TOutputOptions& options) {
   const TProfileSetup* setup = SelectedSetup(model);
   if (setup == nullptr) return;
   options.FrameRate = FrameRateText(model.ComboVideoFramerate.Text());
-  setup->Rule(model, options);
+  const bool copyVideo = IsCopyItem(model.ComboVideoCodec.Text());
+  const bool copyAudio = IsCopyItem(model.ComboAudioCodec.Text());
+  if (!copyVideo && !copyAudio) {
+    setup->Rule(model, options);
+    return;
+  }
+  // A copied stream: the rule runs as with the list's default codec, whose encoder the stream gets
+  // when the output cannot hold it as it is; the copy keeps the input's frame size.
+  TWindowModel defaults = model;
+  if (copyVideo) defaults.ComboVideoCodec.Select(setup->VideoCodecs.Selected);
+  if (copyAudio) defaults.ComboAudioCodec.Select(setup->AudioCodecs.Selected);
+  setup->Rule(defaults, options);
+  if (copyVideo) {
+    AddOptionLine(options.ExtraOptions, "vcodec_fallback=" + options.VideoCodec);
+    options.VideoCodec = "copy";
+    options.FrameSize.clear();
+  }
+  if (copyAudio) {
+    AddOptionLine(options.ExtraOptions, "acodec_fallback=" + options.AudioCodec);
+    options.AudioCodec = "copy";
+  }
 }
 
 std::span<const double> ProfileDisplayAspects(const TWindowModel& model) {

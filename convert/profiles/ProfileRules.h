@@ -10,6 +10,9 @@
 
 // Carries the chosen frame rate into FrameRate of `options` (which the caller has reset), then runs
 // the rule of the selected output profile, which may replace it. No rule runs when no offered profile is selected.
+// A codec drop-down showing "Copy" gives the codec "copy" and, as the fallback encoder of the copied
+// stream ("vcodec_fallback", "acodec_fallback" in ExtraOptions), the codec its rule gives for the
+// list's default item; a copied video keeps the input's frame size.
 // A bit-rate or sample-rate text whose number is not an integer raises EConvertError.
 void ApplyProfileRules(const TWindowModel& model, TOutputOptions& options);
 

@@ -5,8 +5,8 @@
 using namespace items;
 
 namespace {
-constexpr const char* VideoCodecs[] = {"RV10", "RV20"};
-constexpr const char* AudioCodecs[] = {"ac3"};
+constexpr const char* VideoCodecs[] = {"RV10", "RV20", Copy};
+constexpr const char* AudioCodecs[] = {"ac3", Copy};
 
 constexpr TProfileSetup Rows[] = {{.ProfileId = 30,
                                    .VideoCodecs = {VideoCodecs, "RV10"},

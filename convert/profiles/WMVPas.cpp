@@ -5,8 +5,8 @@
 using namespace items;
 
 namespace {
-constexpr const char* VideoCodecs[] = {"WMV2"};
-constexpr const char* AudioCodecs[] = {"wmav2"};
+constexpr const char* VideoCodecs[] = {"WMV2", Copy};
+constexpr const char* AudioCodecs[] = {"wmav2", Copy};
 
 constexpr TProfileSetup Rows[] = {{.ProfileId = 31,
                                    .VideoCodecs = {VideoCodecs, "WMV2"},

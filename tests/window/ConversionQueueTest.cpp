@@ -2,11 +2,13 @@
 // thread, their events reach the window's thread, and the timer walks the checked rows.
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSlider>
 #include <QTimer>
 #include <QtTest>
 
@@ -82,7 +84,7 @@ class ConversionQueueTest : public QObject {
   // refused last row ends it at once, with a warning that counts the failures.
   void refusedInputsFailAndTheQueueGoesOn() {
     TRun run;
-    run.AddThroughDialog({NotMediaFile(), Clip("avi_mpeg4_mp3"), NotMediaFile()});
+    run.AddThroughDialog({NotMediaFile(), Clip("avi_mpeg4_mp3"), NotMediaFile("notes.avi")});
     run.Convert();
     QTRY_VERIFY_WITH_TIMEOUT(run.Count(Completed + "\n1 done, 2 failed") == 1, RunTimeoutMs);
     QVERIFY(run.Dialogs.Shown.last().Warning);
@@ -276,6 +278,79 @@ class ConversionQueueTest : public QObject {
     });
     QVERIFY(topLuma >= 0 && topLuma < 30);
     QVERIFY(middleLuma > 100);
+  }
+
+  // "Copy" greys the settings that do not act on a copied stream and gives them back with another
+  // codec, also after a run; the job copies the streams as they are, whatever the greyed volume and
+  // zoom show; a copy the output cannot hold is encoded, and the row's tool tip says so.
+  void copyGreysTheIdleSettingsAndCopiesTheStreams() {
+    TRun run;
+    run.Pick("ComboOutputFormat", "MOV - QuickTime Video (*.mov)");
+    const QStringList video = {"ComboVideoSize", "ComboVideoBitrate", "ComboVideoFramerate", "ComboAspectRatio",
+                               "ComboLetterBox"};
+    const QStringList audio = {"ComboAudioBitrate", "ComboAudioChannels", "ComboSamplingRate", "TrackBar1",
+                               "LabelVolume"};
+    auto enabled = [&](const QStringList& names) {
+      QStringList states;
+      for (const QString& name : names)
+        states << name + (run.Child<QWidget>(qPrintable(name))->isEnabled() ? " on" : " off");
+      return states.join(", ");
+    };
+    auto all = [](const QStringList& names, const char* state) {
+      QStringList states;
+      for (const QString& name : names) states << name + " " + state;
+      return states.join(", ");
+    };
+    QCOMPARE(enabled(video), all(video, "on"));
+    QCOMPARE(enabled(audio), all(audio, "on"));
+    run.Pick("ComboVideoCodec", "Copy");
+    QCOMPARE(enabled(video), all(video, "off"));
+    QCOMPARE(enabled(audio), all(audio, "on"));
+    run.Pick("ComboAudioCodec", "Copy");
+    QCOMPARE(enabled(audio), all(audio, "off"));
+    run.Pick("ComboVideoCodec", "MPEG4");
+    QCOMPARE(enabled(video), all(video, "on"));
+    run.Pick("ComboVideoCodec", "Copy");
+    QVERIFY(run.Child<QWidget>("ComboVideoCodec")->isEnabled());
+    // Set before "Copy" greyed them, they would scale, pad and change the volume of an encoded stream.
+    run.Child<QSlider>("TrackBar1")->setValue(10);
+    run.Child<QComboBox>("ComboLetterBox")->setCurrentIndex(1);
+    run.Child<QComboBox>("ComboAspectRatio")->setCurrentIndex(2);
+
+    run.AddThroughDialog({Clip("mp4_h264_aac")});
+    run.Convert();
+    QCOMPARE(enabled(video), all(video, "off"));
+    QVERIFY(!run.Child<QWidget>("ComboVideoCodec")->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(run.Count(Completed) == 1, RunTimeoutMs);
+    QCOMPARE(run.Cell(0, ColumnProgress), "Done");
+    QCOMPARE(run.Tip(0, ColumnProgress), "");
+    QCOMPARE(enabled(video), all(video, "off"));
+    QCOMPARE(enabled(audio), all(audio, "off"));
+    QVERIFY(run.Child<QWidget>("ComboVideoCodec")->isEnabled());
+    const testmedia::TProbedFile source = testmedia::ProbeFile(testmedia::CatalogueClip("mp4_h264_aac"));
+    const testmedia::TProbedFile copied = testmedia::ProbeFile(run.OutputFile("h264_aac.mov").toStdString());
+    QCOMPARE(copied.Error, std::string());
+    QCOMPARE(copied.Streams.size(), source.Streams.size());
+    for (size_t s = 0; s < source.Streams.size(); ++s) {
+      QCOMPARE(copied.Streams[s].CodecName, source.Streams[s].CodecName);
+      QCOMPARE(copied.Streams[s].Width, source.Streams[s].Width);
+      QCOMPARE(copied.Streams[s].Height, source.Streams[s].Height);
+      QCOMPARE(copied.Streams[s].PacketCount, source.Streams[s].PacketCount);
+    }
+
+    run.Pick("ComboOutputFormat", "FLV - Flash Video (*.flv)");
+    QCOMPARE(enabled(video), all(video, "on"));
+    run.Pick("ComboVideoCodec", "Copy");
+    run.AddThroughDialog({Clip("mpg_mpeg2_mp2")});
+    run.Check(0, false);
+    run.Convert();
+    QTRY_VERIFY_WITH_TIMEOUT(run.Count(Completed) == 2, RunTimeoutMs);
+    QCOMPARE(run.Cell(1, ColumnProgress), "Done");
+    QCOMPARE(run.Tip(1, ColumnProgress),
+             "Video: mpeg2video cannot be stored in FLV as it is; encoded with the profile's codec");
+    const testmedia::TProbedFile encoded = testmedia::ProbeFile(run.OutputFile("mpeg2_mp2.flv").toStdString());
+    QVERIFY(encoded.FirstStream(AVMEDIA_TYPE_VIDEO) >= 0);
+    QCOMPARE(encoded.Streams[encoded.FirstStream(AVMEDIA_TYPE_VIDEO)].CodecName, std::string("flv1"));
   }
 };
 

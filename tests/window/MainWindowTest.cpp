@@ -31,9 +31,11 @@ QString WrittenClip(const std::string& fileName, const testmedia::TClipSpec& cli
 
 QString Clip(const char* name) { return QString::fromStdString(testmedia::CatalogueClip(name)); }
 
+// The shown entries' texts without their keyboard marks ("&").
 QStringList MenuTexts(QMenu* menu) {
   QStringList texts;
-  for (QAction* action : menu->actions()) texts << (action->isSeparator() ? "-" : action->text());
+  for (QAction* action : menu->actions())
+    if (action->isVisible()) texts << (action->isSeparator() ? "-" : QString(action->text()).remove('&'));
   return texts;
 }
 
@@ -62,7 +64,7 @@ class MainWindowTest : public QObject {
     };
     for (const TButton& button : buttons) {
       auto* control = window.Child<QPushButton>(button.Name);
-      QCOMPARE(control->text(), button.Text);
+      QCOMPARE(QString(control->text()).remove('&'), button.Text);
       QCOMPARE(control->toolTip(), button.Hint);
       QVERIFY(control->isEnabled());
     }
@@ -112,9 +114,10 @@ class MainWindowTest : public QObject {
     QCOMPARE(window.Child<QAction>("AddFiles1")->shortcut(), QKeySequence("Ctrl+O"));
     QCOMPARE(window.Child<QAction>("Convert1")->shortcut(), QKeySequence("Ctrl+Return"));
     QCOMPARE(window.Child<QAction>("Exit1")->shortcut(), QKeySequence("Ctrl+Q"));
-    // The design's client size, or larger where the font needs it; never resizable.
+    // The design's client size, or larger where the font needs it, first and at least; it may grow.
     QVERIFY(window.Form.width() >= 767);
-    QCOMPARE(window.Form.minimumSize(), window.Form.maximumSize());
+    QCOMPARE(window.Form.size(), window.Form.minimumSize());
+    QVERIFY(window.Form.maximumSize().width() > window.Form.minimumWidth());
   }
 
   void volumeLabelFollowsTheTrackBar() {
@@ -230,14 +233,16 @@ class MainWindowTest : public QObject {
   void droppedFilesAreAddedThroughTheIntake() {
     TWindowUnderTest window;
     QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(Clip("avi_mpeg4_mp3")), QUrl::fromLocalFile(QDir::tempPath())});
+    testmedia::TTempFolder emptyFolder;
+    data.setUrls({QUrl::fromLocalFile(Clip("avi_mpeg4_mp3")),
+                  QUrl::fromLocalFile(QString::fromStdString(emptyFolder.Path().string()))});
     QWidget* viewport = window.List()->viewport();
     QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(viewport, &enter);
     QVERIFY(enter.isAccepted());
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(viewport, &drop);
-    QTRY_COMPARE(window.Rows(), 1);  // the folder is not taken
+    QTRY_COMPARE(window.Rows(), 1);  // the empty folder brings nothing
     QCOMPARE(window.Cell(0, ColumnVideoSize), "160x120");
     QCOMPARE(window.Cell(0, ColumnOutput), "3GP");
   }

@@ -16,19 +16,6 @@ inline const QString Completed = "All Conversions Completed";
 
 inline QString Clip(const char* name) { return QString::fromStdString(testmedia::CatalogueClip(name)); }
 
-// A clip long enough to be stopped while it converts.
-inline QString LongClip() {
-  static testmedia::TTempFolder folder;
-  static const QString path = [] {
-    const std::string file = folder.File("long.avi");
-    const std::string error = testmedia::WriteClip(
-        file, {.VideoEncoder = "mpeg4", .Width = 320, .Height = 240, .AudioEncoder = "libmp3lame", .DurationSeconds = 60});
-    if (!error.empty()) qFatal("writing the long clip: %s", error.c_str());
-    return QString::fromStdString(file);
-  }();
-  return path;
-}
-
 class TRun : public TWindowUnderTest {
  public:
   TRun() {

@@ -38,7 +38,8 @@ class TScriptedDialogs : public TUserDialogs {
     return answer();
   }
 
-  QStringList ChooseFiles(QWidget*) override {
+  QStringList ChooseFiles(QWidget*, const QString& startFolder) override {
+    LastOpenFolder = startFolder;
     if (FileChoices.empty()) return {};
     auto choice = std::move(FileChoices.front());
     FileChoices.pop_front();
@@ -69,4 +70,5 @@ class TScriptedDialogs : public TUserDialogs {
 
   int Unscripted = 0;
   QString LastFolderHeadline;
+  QString LastOpenFolder;  // where the open dialog was asked to start
 };

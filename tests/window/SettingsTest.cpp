@@ -30,14 +30,17 @@ void WriteSettingsFile(const QString& text) {
   file.write(text.toUtf8());
 }
 
+// The design's values; the window's own layout keys ("Window/...") are beside them.
 QMap<QString, QString> StoredValues() {
   QSettings store;
   QMap<QString, QString> values;
-  for (const QString& key : store.allKeys()) values[key] = store.value(key).toString();
+  for (const QString& key : store.allKeys())
+    if (!key.startsWith("Window/")) values[key] = store.value(key).toString();
   return values;
 }
 
-const QMap<QString, QString> Defaults = {{"Output Folder", ""},
+// On a first start the output folder is the user's videos folder.
+const QMap<QString, QString> Defaults = {{"Output Folder", TTestSettings::VideosFolder()},
                                          {"ComboOutputFormat", "0"},
                                          {"Overwrite", "0"},
                                          {"DropDownItems", "27"},
@@ -56,6 +59,14 @@ class SettingsTest : public QObject {
     QCOMPARE(window.Child<QComboBox>("ComboAspectRatio")->currentText(), "Original");
     QCOMPARE(window.Child<QComboBox>("ComboLetterBox")->currentText(), "None");
     QCOMPARE(window.Child<QComboBox>("ComboOutputFormat")->currentText(), "3GP - Mobile Video Format (*.3gp)");
+    QCOMPARE(window.Child<QLineEdit>("EditOutputFolder")->text(), TTestSettings::VideosFolder());
+    QVERIFY(QFileInfo(TTestSettings::VideosFolder()).isDir());
+  }
+
+  // A store that has an output folder, even an empty one, keeps it.
+  void aStoredEmptyFolderStaysEmpty() {
+    WriteSettingsFile("[General]\nOutput Folder=\nComboOutputFormat=0\nOverwrite=0\nDropDownItems=27\nLetterBox=0\n");
+    TWindowUnderTest window(true);
     QCOMPARE(window.Child<QLineEdit>("EditOutputFolder")->text(), "");
   }
 
@@ -212,7 +223,7 @@ class SettingsTest : public QObject {
     window.Child<QPushButton>("ButtonConvert")->click();
     QTRY_VERIFY_WITH_TIMEOUT(window.Dialogs.Texts().contains("All Conversions Completed"), 60000);
     const QString log = window.Form.LogForm().Text();
-    QVERIFY2(log.contains("job 0"), qPrintable(log));
+    QVERIFY2(log.contains("  mpeg4_mp3.avi  "), qPrintable(log));
     window.Child<QAction>("ActivityLog1")->trigger();
     QVERIFY(window.Form.LogForm().isVisible());
     const QString saved = QString::fromStdString(output.File("log.txt"));
@@ -220,13 +231,14 @@ class SettingsTest : public QObject {
     window.Form.LogForm().findChild<QPushButton*>("LogSave")->click();
     QFile file(saved);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QVERIFY(file.readAll().contains("job 0"));
+    QVERIFY(file.readAll().contains("mpeg4_mp3.avi"));
   }
 
   void logKeepsTheLastLines() {
     TScriptedDialogs dialogs;
     TLogForm log(nullptr, dialogs);
-    for (int line = 0; line < TLogForm::KeptLines + 50; ++line) log.AddLine(-1, llInfo, QString("line %1").arg(line));
+    for (int line = 0; line < TLogForm::KeptLines + 50; ++line)
+      log.AddLine(QString(), llInfo, QString("line %1").arg(line));
     const QStringList lines = log.Text().split('\n');
     QCOMPARE(lines.size(), TLogForm::KeptLines);
     QVERIFY(lines.front().endsWith("line 50"));

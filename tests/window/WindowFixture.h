@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QComboBox>
+#include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -10,6 +11,8 @@
 #include <memory>
 
 #include "AdditionalOptionsForm.h"
+#include "ClipCatalogue.h"
+#include "ClipWriter.h"
 #include "MainForm.h"
 #include "ProgramStart.h"
 #include "ScriptedDialogs.h"
@@ -17,19 +20,40 @@
 // The program's names, which place its settings file, and the settings of the test process (its
 // XDG_CONFIG_HOME is a folder of the build tree). Unless kept, the file is removed first: each window
 // starts as on a first start.
+// The user's videos folder (the output folder of a first start) is a folder beside the settings.
 struct TTestSettings {
   explicit TTestSettings(bool keep) {
     QCoreApplication::setOrganizationName("Quillfen");
     QCoreApplication::setApplicationName("Clipvane");
     if (!keep) QFile::remove(FileName());
+    const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (config.isEmpty()) qFatal("the window's tests keep their settings under XDG_CONFIG_HOME");
+    QDir().mkpath(config);
+    QFile userDirs(config + "/user-dirs.dirs");
+    if (userDirs.open(QIODevice::WriteOnly | QIODevice::Truncate))
+      userDirs.write(("XDG_VIDEOS_DIR=\"" + VideosFolder() + "\"\n").toUtf8());
   }
   static QString FileName() { return QSettings().fileName(); }
+  static QString VideosFolder() { return qEnvironmentVariable("XDG_CONFIG_HOME") + "/Videos"; }
 };
 
+// A clip long enough to be stopped or skipped while it converts, written once per test program.
+inline QString LongClip() {
+  static testmedia::TTempFolder folder;
+  static const QString path = [] {
+    const std::string file = folder.File("long.avi");
+    const std::string error = testmedia::WriteClip(
+        file, {.VideoEncoder = "mpeg4", .Width = 320, .Height = 240, .AudioEncoder = "libmp3lame", .DurationSeconds = 60});
+    if (!error.empty()) qFatal("writing the long clip: %s", error.c_str());
+    return QString::fromStdString(file);
+  }();
+  return path;
+}
+
 // A file that is not media, written once per test program.
-inline QString NotMediaFile() {
+inline QString NotMediaFile(const QString& name = "notes.mp4") {
   static QTemporaryDir folder;
-  const QString path = folder.filePath("notes.mp4");
+  const QString path = folder.filePath(name);
   QFile file(path);
   if (file.open(QIODevice::WriteOnly)) file.write("this is not a media file\n");
   return path;

@@ -1,0 +1,30 @@
+#include "FileListView.h"
+
+#include <QMimeData>
+#include <algorithm>
+
+QMimeData* TFileListView::RowsMimeData(QList<int> rows) {
+  std::sort(rows.begin(), rows.end());
+  QStringList texts;
+  for (int row : rows) texts << QString::number(row);
+  auto* data = new QMimeData;
+  data->setData(RowsMimeType, texts.join(',').toLatin1());
+  return data;
+}
+
+QList<int> TFileListView::DraggedRows(const QMimeData* data) {
+  QList<int> rows;
+  if (!data || !data->hasFormat(RowsMimeType)) return rows;
+  for (const QByteArray& text : data->data(RowsMimeType).split(',')) {
+    bool ok = false;
+    const int row = text.toInt(&ok);
+    if (ok && row >= 0) rows << row;
+  }
+  return rows;
+}
+
+QMimeData* TFileListView::mimeData(const QList<QTreeWidgetItem*>& items) const {
+  QList<int> rows;
+  for (QTreeWidgetItem* item : items) rows << indexOfTopLevelItem(item);
+  return RowsMimeData(rows);
+}
