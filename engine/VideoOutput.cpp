@@ -271,7 +271,8 @@ void TCustomFFmpeg::FlushVideoEncoder(AVFormatContext* output, TOutputStreamStat
       if (!converted && !ConvertPicture(ost, ist, last, planes, linesizes)) break;
       converted = true;
       if (followsInput) ost.SyncOpts = std::llround(next);
-      EncodePicture(output, ost, last, planes, linesizes);
+      const int size = EncodePicture(output, ost, last, planes, linesizes);
+      if (!FVStatsFileName.empty() && size != 0) WriteVideoStats(output, ost, size);
       ost.LastPicturePending = false;
     }
     av::av_frame_unref(last);
