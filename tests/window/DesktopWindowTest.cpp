@@ -372,6 +372,7 @@ class DesktopWindowTest : public QObject {
   void skipDuringARun() {
     TRun run;
     run.AddThroughDialog({Clip("avi_mpeg4_mp3"), LongClip(), Clip("mp4_h264_aac")});
+    run.UseSlowProfile();
     run.Convert();
     QTRY_VERIFY_WITH_TIMEOUT(!run.Cell(1, ColumnFrames).isEmpty(), RunTimeoutMs);
     QTreeWidget* list = run.List();
@@ -380,8 +381,6 @@ class DesktopWindowTest : public QObject {
     QTRY_VERIFY(popup->isVisible());
     QCOMPARE(ShownEntries(popup), QStringList({"Skip This File", "-", "Activity Log"}));
     QVERIFY(!run.Child<QMenu>("PopupListView1")->isVisible());
-    // On a fast machine the long file can end before the popup opens; the skip then has no file.
-    if (!run.Child<QAction>("SkipThisFile1")->isEnabled()) QSKIP("the long file ended before the skip");
     run.Child<QAction>("SkipThisFile1")->trigger();
     popup->hide();
     QTRY_VERIFY_WITH_TIMEOUT(Completions(run) == 1, RunTimeoutMs);
@@ -389,7 +388,7 @@ class DesktopWindowTest : public QObject {
     QCOMPARE(run.Cell(0, ColumnProgress), "Done");
     QCOMPARE(run.Cell(1, ColumnProgress), "Abort");
     QCOMPARE(run.Cell(2, ColumnProgress), "Done");
-    QVERIFY(QFileInfo(run.Output.File("long.avi").c_str()).size() > 0);
+    QVERIFY(QFileInfo(run.Output.File("long.mp4").c_str()).size() > 0);
     QVERIFY(!run.Dialogs.Texts().contains("Stop all conversions?"));
   }
 
