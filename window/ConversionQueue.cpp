@@ -291,9 +291,7 @@ void TForm1::EndRow(QTreeWidgetItem* row, const QString& state, const QString& r
 // A run that ends while the user is elsewhere is told by a desktop notification as well.
 void TForm1::NotifyRunEnd() {
   if (isActiveWindow() || FStartedRows == 0) return;
-  QString counts = QString("%1 done, %2 failed").arg(FTally.Done).arg(FTally.Failed);
-  if (FTally.Stopped > 0) counts += QString(", %1 stopped").arg(FTally.Stopped);
-  TDesktopSession::Notify("All Conversions Completed", counts);
+  TDesktopSession::Notify("All Conversions Completed", QString::fromStdString(FTally.Text()));
 }
 
 void TForm1::UpdateTimeLeft(int64_t currentMs, int64_t totalMs) {
