@@ -46,23 +46,6 @@ class OnTimeTest : public TMediaTest {
   }
 };
 
-struct TFrameFree {
-  void operator()(AVFrame* frame) const { av::av_frame_free(&frame); }
-};
-using TFramePtr = std::unique_ptr<AVFrame, TFrameFree>;
-
-// Every decoded picture of a file with its time in seconds, in presentation order.
-std::vector<std::pair<double, TFramePtr>> TimedPictures(const std::string& path) {
-  std::vector<std::pair<double, TFramePtr>> pictures;
-  DecodeVideoFrames(path, [&](const AVFrame& frame) {
-    TFramePtr copy(av::av_frame_alloc());
-    if (copy && av::av_frame_ref(copy.get(), &frame) >= 0)
-      pictures.emplace_back(frame.best_effort_timestamp * av_q2d(frame.time_base), std::move(copy));
-  });
-  std::stable_sort(pictures.begin(), pictures.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  return pictures;
-}
-
 // How long the video of a file lasts: from its first picture to its last picture's time plus the
 // usual distance between pictures (the median), the time that picture is shown for at the output's
 // rate. 0 without pictures.
@@ -78,19 +61,6 @@ double VideoLength(const std::string& path) {
   if (steps.empty()) return 0;
   std::nth_element(steps.begin(), steps.begin() + steps.size() / 2, steps.end());
   return times.back() + steps[steps.size() / 2] - times.front();
-}
-
-// Luma PSNR of two decoded pictures; the second is compared at the first's size (nearest sample).
-double PicturePsnr(const AVFrame& reference, const AVFrame& picture) {
-  double error = 0;
-  for (int y = 0; y < reference.height; ++y)
-    for (int x = 0; x < reference.width; ++x) {
-      const int px = x * picture.width / reference.width, py = y * picture.height / reference.height;
-      const double d = reference.data[0][y * reference.linesize[0] + x] - picture.data[0][py * picture.linesize[0] + px];
-      error += d * d;
-    }
-  error /= double(reference.width) * reference.height;
-  return error == 0 ? 100.0 : 10.0 * std::log10(255.0 * 255.0 / error);
 }
 
 // Pairs every output picture with the input picture shown at its time (1 ms of leeway): the mean

@@ -448,35 +448,6 @@ namespace {
 
 // ---- Variable frame rate -------------------------------------------------------------------------
 
-// Luma PSNR between two decoded pictures of one size.
-double PicturePsnr(const AVFrame& a, const AVFrame& b) {
-  double error = 0;
-  for (int y = 0; y < a.height; ++y)
-    for (int x = 0; x < a.width; ++x) {
-      const double d = a.data[0][y * a.linesize[0] + x] - b.data[0][y * b.linesize[0] + x];
-      error += d * d;
-    }
-  error /= double(a.width) * a.height;
-  return error == 0 ? 100.0 : 10.0 * std::log10(255.0 * 255.0 / error);
-}
-
-struct TFrameFree {
-  void operator()(AVFrame* frame) const { av::av_frame_free(&frame); }
-};
-using TFramePtr = std::unique_ptr<AVFrame, TFrameFree>;
-
-// Every decoded picture of a file with its time in seconds, in presentation order.
-std::vector<std::pair<double, TFramePtr>> TimedPictures(const std::string& path) {
-  std::vector<std::pair<double, TFramePtr>> pictures;
-  DecodeVideoFrames(path, [&](const AVFrame& frame) {
-    TFramePtr copy(av::av_frame_alloc());
-    if (copy && av::av_frame_ref(copy.get(), &frame) >= 0)
-      pictures.emplace_back(frame.best_effort_timestamp * av_q2d(frame.time_base), std::move(copy));
-  });
-  std::stable_sort(pictures.begin(), pictures.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  return pictures;
-}
-
 // A recording at 30, then 10, then 60 pictures per second, with reordered (B) pictures: the output
 // runs at a rate that keeps the fast part, and each of its pictures is the input picture shown at
 // its time, at the encoder's quality.

@@ -1,5 +1,7 @@
 #include "ClipProbe.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <stdexcept>
 
@@ -210,6 +212,31 @@ TDecodedAudio DecodeAudioSamples(const std::string& path) {
   }
   av::swr_free(&converter);
   return result;
+}
+
+void TFrameFree::operator()(AVFrame* frame) const { av::av_frame_free(&frame); }
+
+std::vector<std::pair<double, TFramePtr>> TimedPictures(const std::string& path) {
+  std::vector<std::pair<double, TFramePtr>> pictures;
+  DecodeVideoFrames(path, [&](const AVFrame& frame) {
+    TFramePtr copy(av::av_frame_alloc());
+    if (copy && av::av_frame_ref(copy.get(), &frame) >= 0)
+      pictures.emplace_back(frame.best_effort_timestamp * av_q2d(frame.time_base), std::move(copy));
+  });
+  std::stable_sort(pictures.begin(), pictures.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  return pictures;
+}
+
+double PicturePsnr(const AVFrame& reference, const AVFrame& picture) {
+  double error = 0;
+  for (int y = 0; y < reference.height; ++y)
+    for (int x = 0; x < reference.width; ++x) {
+      const int px = x * picture.width / reference.width, py = y * picture.height / reference.height;
+      const double d = reference.data[0][y * reference.linesize[0] + x] - picture.data[0][py * picture.linesize[0] + px];
+      error += d * d;
+    }
+  error /= double(reference.width) * reference.height;
+  return error == 0 ? 100.0 : 10.0 * std::log10(255.0 * 255.0 / error);
 }
 
 }  // namespace testmedia

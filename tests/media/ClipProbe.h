@@ -3,7 +3,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern "C" {
@@ -53,6 +55,17 @@ TProbedFile ProbeFile(const std::string& path);
 // Returns the number of pictures, or -1 with *error set.
 int DecodeVideoFrames(const std::string& path, const std::function<void(const AVFrame&)>& onFrame,
                       std::string* error = nullptr);
+
+struct TFrameFree {
+  void operator()(AVFrame* frame) const;
+};
+using TFramePtr = std::unique_ptr<AVFrame, TFrameFree>;
+
+// Every decoded picture of a file with its time in seconds, in presentation order.
+std::vector<std::pair<double, TFramePtr>> TimedPictures(const std::string& path);
+
+// Luma PSNR of two decoded pictures; the second is compared at the first's size (nearest sample).
+double PicturePsnr(const AVFrame& reference, const AVFrame& picture);
 
 struct TDecodedAudio {
   std::string Error;  // empty on success
