@@ -209,9 +209,9 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& fileName) {
         // RealMedia video decoders report no pixel format before decoding; .rmvb files are 4:2:0.
         if (codec->pix_fmt == AV_PIX_FMT_NONE && HasExtension(fileName, ".rmvb")) codec->pix_fmt = AV_PIX_FMT_YUV420P;
         FFramePixFmt = codec->pix_fmt;
-        const AVRational rate = EstimateFrameRate(context, stream);
-        FFrameRate = TRational{rate.num, rate.den};
-        FFrameRateVaries = FrameRateVaries(stream);
+        const TInputFrameRate rate = EstimateFrameRate(context, stream);
+        FFrameRate = TRational{rate.Rate.num, rate.Rate.den};
+        FFrameRateVaries = rate.Varies;
         if (FVideoDisabled)
           stream->discard = AVDISCARD_ALL;
         else if (FVideoDiscard != 0)
