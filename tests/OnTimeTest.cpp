@@ -219,27 +219,63 @@ namespace {
 
 // ---- Programme streams into DVD -----------------------------------------------------------------
 
-// A 25 pictures a second MPEG programme stream into NTSC DVD (29.97): the pictures keep their
-// times, so the video lasts as long as the sound.
-TEST_F(OnTimeTest, ProgrammeStreamAt25IntoDvdKeepsItsLength) {
+// A programme stream of 25 pictures a second as muxers write them: MPEG-1 or MPEG-2 video with MP2
+// sound, pictures sharing packets (only the first of a packet carries its time), clocks that start
+// late or wrap, a sequence header whose rate is not the pictures' rate.
+struct TProgrammeStreamCase {
+  const char* Name;
+  const char* Muxer;
+  const char* Encoder;
+  int Width, Height;
+  AVRational TimeBase;  // the encoder's, which its sequence header states as the rate
+  int Step;             // time-base ticks per picture
+  int BFrames;
+  double Start;         // seconds
+  int SampleRate;
+};
+void PrintTo(const TProgrammeStreamCase& c, std::ostream* out) { *out << c.Name; }
+
+class ProgrammeStreamTest : public OnTimeTest, public testing::WithParamInterface<TProgrammeStreamCase> {};
+
+// Into NTSC DVD (29.97) the pictures keep their times, repeated as the rate needs: the video lasts
+// as long as the sound.
+TEST_P(ProgrammeStreamTest, At25IntoDvdKeepsItsLength) {
+  const TProgrammeStreamCase& c = GetParam();
   const std::string input = Scratch("press.mpg");
   {
-    TStreamWriter writer(input, "mpeg");
-    const int video = writer.AddVideo("mpeg1video", 352, 288, AVRational{1, 25}, AV_PIX_FMT_YUV420P, 2);
-    const int audio = writer.AddAudio("mp2", 44100, 2);
+    TStreamWriter writer(input, c.Muxer);
+    const int video = writer.AddVideo(c.Encoder, c.Width, c.Height, c.TimeBase, AV_PIX_FMT_YUV420P, c.BFrames);
+    const int audio = writer.AddAudio("mp2", c.SampleRate, 2);
     writer.Begin();
-    for (int i = 0; i < 100; ++i) writer.WritePicture(video, i, i);
-    writer.WriteTone(audio, 0.0, 4.0);
+    const int64_t first = std::llround(c.Start / av_q2d(c.TimeBase));
+    for (int i = 0; i < 100; ++i) writer.WritePicture(video, i, first + int64_t{i} * c.Step);
+    writer.WriteTone(audio, c.Start, 4.0);
     writer.Finish();
   }
   const TFileReport report = Convert(input, "DVD - VOB (*.vob)");
   ASSERT_EQ(report.State, "Done") << report.Message;
   const int pictures = DecodeVideoFrames(report.Output, nullptr);
-  EXPECT_NEAR(pictures / (30000.0 / 1001), 4.0, 1.5 * 1001 / 30000.0) << pictures << " pictures";
+  // Within a picture of 25 (its last may last only a picture of the header's rate).
+  EXPECT_NEAR(pictures / (30000.0 / 1001), 4.0, 0.04 + 0.001) << pictures << " pictures";
   const TDecodedAudio sound = DecodeAudioSamples(report.Output);
   ASSERT_EQ(sound.Error, "");
   EXPECT_NEAR(sound.Seconds(), 4.0, 0.05);
 }
+
+// The 33-bit clock of MPEG streams wraps at this many seconds.
+constexpr double kClockWrap = 8589934592.0 / 90000;
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, ProgrammeStreamTest,
+    testing::Values(
+        TProgrammeStreamCase{"mpeg1_reordered", "mpeg", "mpeg1video", 352, 288, {1, 25}, 1, 2, 0, 44100},
+        TProgrammeStreamCase{"mpeg1_no_reordering", "mpeg", "mpeg1video", 352, 288, {1, 25}, 1, 0, 0.3, 44100},
+        TProgrammeStreamCase{"mpeg1_header_says_50", "mpeg", "mpeg1video", 352, 288, {1, 50}, 2, 2, 0, 44100},
+        TProgrammeStreamCase{"mpeg1_clock_wraps", "mpeg", "mpeg1video", 352, 288, {1, 25}, 1, 2, kClockWrap - 2, 44100},
+        TProgrammeStreamCase{"mpeg1_starts_at_an_hour", "mpeg", "mpeg1video", 352, 288, {1, 25}, 1, 2, 3600, 44100},
+        TProgrammeStreamCase{"mpeg2_vob", "vob", "mpeg2video", 720, 576, {1, 25}, 1, 2, 0.5, 48000},
+        TProgrammeStreamCase{"mpeg2_vob_header_says_50", "vob", "mpeg2video", 720, 576, {1, 50}, 2, 0, 0, 48000}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace
 
