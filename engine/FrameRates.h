@@ -16,19 +16,21 @@ struct TInputFrameRate {
 // The input video stream's frame rate: the library's estimate (which prefers the average rate to a
 // "real" rate that is only the time base), or, when that is still the time base of a file with
 // uneven timestamps (Matroska at 1000/1), the rate of the stream's first pictures. The pictures'
-// times are read from a complete index, or read ahead and sought back. Where they come at a varying
-// rate, the rate is no lower than the one most of them come at: a library estimate of the slowest
-// stretch would drop the pictures of every faster one. 25/1 when nothing better is known.
+// times come from a complete index, or from the first ones read ahead. Where they come at a varying
+// rate, the rate is no lower than the one most of them come at when that is clearly faster: a
+// library estimate of the slowest stretch would drop the pictures of every faster one. 25/1 when
+// nothing better is known.
 TInputFrameRate EstimateFrameRate(AVFormatContext* input, AVStream* stream);
 
-// The rate most pictures come at, from the distances between the pictures' times (seconds, any
-// order): the largest group of distances within 10 % of each other (the faster group on a tie),
-// as the whole or NTSC rate within 1 % of its mean. 0/0 without two pictures.
-AVRational DominantFrameRate(std::vector<double> steps);
+// The rate most pictures come at, from the distances between the pictures' times (seconds, in
+// picture order), averaged over a few pictures at a time against jitter: the largest group of
+// averages within 10 % of each other (the faster group on a tie), as the whole or NTSC rate within
+// 1 % of its mean. 0/0 without two pictures.
+AVRational DominantFrameRate(const std::vector<double>& steps);
 
-// Whether the distances between pictures come in more than one rate: more than a tenth of them lie
-// outside the group of the rate most pictures come at.
-bool StepsVary(std::vector<double> steps);
+// Whether the distances between pictures come in more than one rate: more than a fifth of their
+// averages lie outside the group of the rate most pictures come at.
+bool StepsVary(const std::vector<double>& steps);
 
 // A rate whose terms fit the encoders' time bases: MPEG-4 Part 2 takes denominators up to 65535,
 // while real files give rates such as 90000/2999 or 500000/33333. Such a rate within 0.1 % of a

@@ -234,7 +234,7 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& fileName) {
     }
   }
 
-  // After the streams: estimating a frame rate may read ahead and seek back to the start.
+  // The start asked for ("ss"), from the input's own start.
   int64_t timestamp = FStartTime;
   if (context->start_time != AV_NOPTS_VALUE) timestamp += context->start_time;
   if (FStartTime != 0) {

@@ -26,6 +26,16 @@ std::vector<double> Steps(std::initializer_list<std::pair<int, double>> stretche
   return steps;
 }
 
+// Pictures at 30 a second in milliseconds, each up to 8 ms early or late.
+std::vector<double> JitteredSteps() {
+  std::vector<double> steps;
+  for (int i = 1; i < 60; ++i) {
+    const auto time = [](int k) { return (std::llround(k * 1000.0 / 30) + (k * 7919) % 17 - 8) / 1000.0; };
+    steps.push_back(time(i) - time(i - 1));
+  }
+  return steps;
+}
+
 struct TStepsCase {
   const char* Name;
   std::vector<double> Steps;
@@ -45,6 +55,8 @@ TEST_F(FrameRatesTest, DominantRateIsTheRateMostPicturesComeAt) {
       {"most at 60", Steps({{29, 30}, {10, 10}, {60, 60}}), {60, 1}, true},
       {"a tie goes to the faster", Steps({{30, 10}, {30, 30}}), {30, 1}, true},
       {"a few gaps do not make a varying rate", Steps({{45, 25}, {3, 12.5}, {45, 25}}), {25, 1}, false},
+      // The jitter leaves the average within a percent of 30, nearest to 29.97.
+      {"30 in milliseconds with jitter", JitteredSteps(), {30000, 1001}, false},
       {"no distance", {}, {0, 0}, false},
       {"equal times only", std::vector<double>(5, 0.0), {0, 0}, false},
   };
