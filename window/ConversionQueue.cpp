@@ -106,19 +106,24 @@ void TForm1::VorlanProgress(int AIndex, int AFrameNumber, int ACurrentDuration, 
 void TForm1::VorlanTerminate(int AIndex, bool AException, const QString& AMessage) {
   if (AIndex >= 0) {
     const auto job = FRunJobs.find(AIndex);
-    if (job != FRunJobs.end() && !job->Ended) {
+    const bool ended = job != FRunJobs.end() && !job->Ended;
+    if (ended) {
       job->Ended = true;
       job->OutputBytes = 0;
-      if (job->Row)
-        EndRow(job->Row, AException ? "Fail" : FStopConfirmed || job->Skipped ? "Abort" : "Done",
-               AException ? AMessage : job->Notes);
+    }
+    // The queue's state first: what the row's new state sets off sees the job ended. After a stop
+    // the run is over, whatever still ends.
+    if (TimerConvertAgain->isActive()) FConverting = FPreparing || ConvertingJobs() > 0;
+    if (FConverting) ShowConvertingStatus();
+    if (ended) {
+      const TRunJob endedJob = *job;
+      if (endedJob.Row)
+        EndRow(endedJob.Row, AException ? "Fail" : FStopConfirmed || endedJob.Skipped ? "Abort" : "Done",
+               AException ? AMessage : endedJob.Notes);
       FEstimate.FileEnded(!AException, AIndex);
       // Its place in the component's list stays empty: the indexes of the jobs converting stay theirs.
       FVorlan.ReleaseJob(AIndex);
     }
-    // After a stop the run is over, whatever still ends.
-    if (TimerConvertAgain->isActive()) FConverting = FPreparing || ConvertingJobs() > 0;
-    if (FConverting) ShowConvertingStatus();
   }
   if (FQueueFinished && AIndex < 0 && ConvertingJobs() == 0) {
     FVorlan.ClearJobs(TThreadWait::None);
