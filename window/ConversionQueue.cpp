@@ -171,10 +171,15 @@ void TForm1::ButtonConvertClick() {
   FStartedRows = 0;
   FTally = {};
   FRunSlots = FOptions ? FOptions->SimultaneousConversions() : 1;
-  // Every listed file is an input of the run: no output is named as one of them.
+  FJobSlots.emplace(FRunSlots);
+  // Every listed file is an input of the run: no output is named as one of them. The outputs of the
+  // checked rows are named before any job starts, in the rows' order.
   std::vector<std::string> inputs;
   for (const QString& file : ListedFiles()) inputs.push_back(file.toStdString());
   FBuilder.StartRun(inputs);
+  ReadControls();
+  for (int index = 0; index < RowCount(); ++index)
+    if (RowChecked(index)) FBuilder.NameOutput(Row(index)->text(ColumnFileName).toStdString());
   FEstimate.StartRun(TRunEstimate::TClock::now());
   if (FVorlan.JobsEnding()) {
     // A stopped job still finishes its output: the timer starts the first row once it has ended.
@@ -182,14 +187,8 @@ void TForm1::ButtonConvertClick() {
     FIdleTicks = 0;
     return;
   }
+  FJobSlots->MayStart(0);  // the first file starts now
   StartNextConversion();
-}
-
-bool TForm1::MayStartAnother() {
-  if (FPreparing) return false;
-  const int converting = ConvertingJobs();
-  if (FRunSlots > 0) return converting < FRunSlots;
-  return converting == 0;  // "Auto"
 }
 
 void TForm1::StartNextConversion() {
@@ -274,7 +273,9 @@ void TForm1::RowRefused(QTreeWidgetItem* row, const QString& reason) {
 }
 
 void TForm1::TimerConvertAgainTimer() {
-  if (FConverting && !MayStartAnother()) return;
+  if (FPreparing) return;
+  const int converting = ConvertingJobs();
+  if (FConverting && converting >= FJobSlots->Limit()) return;
   if (FQueueFinished) {
     if (FConverting) return;  // the last jobs still convert
     EndRun();
@@ -282,7 +283,8 @@ void TForm1::TimerConvertAgainTimer() {
   }
   // The next row's output may be the one a stopped job still writes.
   if (FVorlan.JobsEnding()) return;
-  if (++FIdleTicks < 2) return;
+  // A place has been free for two ticks; "Auto" is asked on every tick after that.
+  if (++FIdleTicks < 2 || !FJobSlots->MayStart(converting)) return;
   FIdleTicks = 0;
   FConverting = true;
   StartNextConversion();

@@ -11,10 +11,12 @@
 #include <QMap>
 #include <atomic>
 #include <functional>
+#include <optional>
 
 #include "DesktopSession.h"
 #include "FFmpegComponent.h"
 #include "JobBuilder.h"
+#include "JobSlots.h"
 #include "RunEstimate.h"
 #include "RunTally.h"
 #include "WindowModel.h"
@@ -157,8 +159,6 @@ class TForm1 : public QMainWindow {
     bool Ended = false;        // its termination has arrived
     int64_t OutputBytes = 0;   // its output's size as last reported, while it is written
   };
-  // Whether another row may start now, beside the jobs converting.
-  bool MayStartAnother();
   void StartNextConversion();
   // A row failed before its job could run; the run ends when it was the last and no job converts.
   void RowRefused(QTreeWidgetItem* row, const QString& reason);
@@ -245,7 +245,8 @@ class TForm1 : public QMainWindow {
   bool FAddingFiles = false;
   bool FEndIntake = false;      // the window closes: the intake stops after the current file
   QStringList FWaitingFiles;    // arrived during a run or an intake
-  int FRunSlots = 1;            // files converted at once in this run; 0: as many as the CPUs take
+  int FRunSlots = 1;            // the setting of this run: files converted at once, or TJobSlots::Auto
+  std::optional<TJobSlots> FJobSlots;  // whether another file may start now
   bool FPreparing = false;      // a row's job is being built
   QMap<int, TRunJob> FRunJobs;  // by job index, the jobs since the component's list was last emptied
   int FStartedRows = 0;         // rows this run has started

@@ -22,8 +22,8 @@ extern "C" {
 
 namespace {
 
-// "Auto", or a number of files at once. A number past the CPUs here is offered to the dialog first,
-// so that the queue can be tried with it on any machine.
+// "Auto", or a number of files at once. A number past the CPUs here is offered to the dialog first:
+// the run then converts as many at once as there are CPUs.
 void ConvertAtOnce(TRun& run, const QString& count) {
   QComboBox* combo = run.Options.ComboSimultaneousConversions;
   if (combo->findText(count) < 0) combo->addItem(count, count.toInt());
@@ -95,9 +95,12 @@ class SimultaneousRunTest : public QObject {
       TRun run;
       ConvertAtOnce(run, count);
       run.AddThroughDialog(clips);
+      TJobsWatch watch(run.Form);
       run.Convert();
       QTRY_VERIFY_WITH_TIMEOUT(run.Count(Completed) == 1, RunTimeoutMs);
       QCOMPARE(run.Dialogs.Shown.size(), 1);
+      // Never more than asked, nor more than the CPUs here.
+      QVERIFY2(watch.Most <= std::min(count.toInt(), AvailableCpuCount()), qPrintable(QString::number(watch.Most)));
       QVERIFY(run.RunOver());
       QCOMPARE(run.Form.Vorlan().JobCount(), 0);
       QCOMPARE(run.Child<QProgressBar>("ProgressBar1")->value(), 0);
