@@ -52,13 +52,14 @@ TBuildOutcome TJobBuilder::BuildJob(const TFileRow& row, int& jobIndex, std::str
   const std::string inputPath = InputPathOfCaption(row.Caption);
   const auto named = std::find_if(FNamedOutputs.begin(), FNamedOutputs.end(),
                                   [&inputPath](const auto& entry) { return entry.first == inputPath; });
-  const bool wasNamed = named != FNamedOutputs.end();
-  if (wasNamed) {
-    outputPath = named->second;
+  // A name decided earlier that has since become an input of the run, or, without overwriting, an
+  // existing file, is not used: the job gets a name of its own now (the earlier one stays reserved).
+  const bool wasNamed = named != FNamedOutputs.end() && OutputNameStillFree(FModel, named->second, FRunInputs);
+  if (named != FNamedOutputs.end()) {
+    if (wasNamed) outputPath = named->second;
     FNamedOutputs.erase(named);
-  } else {
-    outputPath = BuildOutputName(FModel, inputPath, FRunInputs, FRunOutputs);
   }
+  if (!wasNamed) outputPath = BuildOutputName(FModel, inputPath, FRunInputs, FRunOutputs);
   TInputOptions inputOptions;
   inputOptions.Initialise();
   inputOptions.FileName = inputPath;

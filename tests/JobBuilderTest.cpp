@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "ClipCatalogue.h"
 #include "FillComboOutputFormatPAS.h"
@@ -121,6 +122,32 @@ TEST_F(JobBuilderTest, OutputsNamedBeforeTheJobsAreTheOnesTheJobsGet) {
   // An input that was not named beforehand is named at its build, apart from all of them.
   ASSERT_EQ(Builder.BuildJob({inputs[0], "160x120"}, Index, Output), TBuildOutcome::Built);
   EXPECT_EQ(Output, Scratch("mpeg4_mp3-3.mov"));
+}
+
+// A name decided before the run that is no longer free when the job is built: a file dropped into
+// the list since (overwriting on), or a file that appeared there (overwriting off). The job gets a
+// name of its own instead, and no input or newcomer is written over.
+TEST_F(JobBuilderTest, ANamedOutputThatIsNoLongerFreeIsNamedAgain) {
+  for (const bool overwrite : {true, false}) {
+    SCOPED_TRACE(overwrite ? "overwriting" : "not overwriting");
+    Model.CheckBoxOverWrite = overwrite;
+    const std::string input = Clip("avi_mpeg4_mp3");
+    Builder.StartRun({input});
+    const std::string named = Builder.NameOutput(input);
+    const std::string arrived = overwrite ? "dropped" : "appeared";
+    std::filesystem::remove(named);
+    { std::ofstream(named) << arrived; }
+    if (overwrite) Builder.AddRunInput(named);
+    ASSERT_EQ(Builder.BuildJob({input, "160x120"}, Index, Output), TBuildOutcome::Built);
+    EXPECT_NE(Output, named);
+    EXPECT_EQ(Output, Scratch("mpeg4_mp3-1.mov"));
+    std::ifstream kept(named);
+    std::string text;
+    kept >> text;
+    EXPECT_EQ(text, arrived);
+    Component.ClearJobs();
+    for (const std::string& file : {named, Output}) std::filesystem::remove(file);
+  }
 }
 
 }  // namespace

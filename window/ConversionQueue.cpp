@@ -229,26 +229,25 @@ void TForm1::StartNextConversion() {
       FDialogs.Inform(this, "Fail to add file to list!", Information);
     }
     row->setData(ColumnOutput, Qt::UserRole, QString::fromStdString(outputPath));
-    if (outcome != TBuildOutcome::Built) {
+    if (outcome != TBuildOutcome::Built || jobIndex < 0) {
       FPreparing = false;
       RowRefused(row, QString::fromStdString(FVorlan.LastErrorText()));
       return;
     }
-    if (jobIndex >= 0) {
-      TRunJob job = preparing;
-      job.Notes = QString::fromStdString(FBuilder.Notes);
-      FRunJobs.insert(jobIndex, job);
-      FJobFiles.insert({FJobGeneration, jobIndex}, file);
-      const qint64 durationMs = row->data(ColumnFileName, Qt::UserRole).toLongLong();
-      FEstimate.FileStarted(durationMs, QueuedMs(), jobIndex);
-      // A job that cannot start fails alone; one refused at its start reports its end by itself.
-      if (!FVorlan.StartJob(jobIndex)) {
-        FRunJobs.remove(jobIndex);
-        FEstimate.FileEnded(false, jobIndex);
-        FPreparing = false;
-        RowRefused(row, QString::fromStdString(FVorlan.LastErrorText()));
-        return;
-      }
+    TRunJob job = preparing;
+    job.Notes = QString::fromStdString(FBuilder.Notes);
+    FRunJobs.insert(jobIndex, job);
+    FJobFiles.insert({FJobGeneration, jobIndex}, file);
+    FEstimate.FileStarted(row->data(ColumnFileName, Qt::UserRole).toLongLong(), QueuedMs(), jobIndex);
+    // A job that cannot start fails alone; one refused at its start reports its end by itself.
+    if (!FVorlan.StartJob(jobIndex)) {
+      const QString reason = QString::fromStdString(FVorlan.LastErrorText());
+      FRunJobs.remove(jobIndex);
+      FEstimate.FileEnded(false, jobIndex);
+      FVorlan.ReleaseJob(jobIndex);
+      FPreparing = false;
+      RowRefused(row, reason);
+      return;
     }
   }
   FPreparing = false;
