@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Several files at once: builds an optimised tree, generates eight 60 s songs (a stereo tone in MP3),
+# eight busy 20 s 640x480 clips and the busy 60 s 1280x720 clip of scripts/bench.sh, and converts
+# them with clipvane-cli as whole runs: the songs to the "AAC" profile and the small clips to
+# "MP4 - MPEG4 Video", each batch with --jobs 1 and with each of JOBS (default "2 auto") side by side,
+# then the 720p clip alone with --jobs auto and --jobs 1. ROUNDS rounds (default 3), the runs of a
+# round interleaved. Prints every run (wall s, CPU s, peak MiB of the program), the medians, and the
+# median over the rounds of each round's ratio to --jobs 1 (the machine's speed drifts; the runs of
+# a round are side by side).
+# Usage: scripts/bench-jobs.sh; ROUNDS=5 JOBS=2 scripts/bench-jobs.sh
+source "$(dirname "$0")/bench-common.sh"
+bench_build clipvane-cli
+read -r -a jobs <<<"${JOBS:-2 auto}"
+ratios="$work/ratios"
+
+songs=() small=()
+for i in $(seq 8); do
+  songs+=("$work/song$i.mp3")
+  "$bench" generate "${songs[-1]}" 60 tone
+  small+=("$work/small$i.mp4")
+  "$bench" generate "${small[-1]}" 20 vga
+done
+large="$work/busy-60s.mp4"
+"$bench" generate "$large" 60 busy
+echo "== $(nproc) CPUs; 8 songs of 60 s ($(du -ck "${songs[@]}" | tail -1 | cut -f1) KiB), 8 clips of 20 s 640x480" \
+  "($(du -ck "${small[@]}" | tail -1 | cut -f1) KiB), 60 s 1280x720 ($(du -k "$large" | cut -f1) KiB)"
+
+# batch LABEL TARGET PROFILE JOBS FILES...: one run of clipvane-cli over the files into an empty
+# folder; prints its figure line and keeps it; echoes nothing else.
+batch() {
+  local label=$1 target=$2 profile=$3 count=$4
+  shift 4
+  rm -rf "$work/out"
+  mkdir "$work/out"
+  run "$label" timed "$target" "jobs-$count" "$cli" --profile "$profile" --jobs "$count" --output-folder "$work/out" "$@" \
+    | tail -1
+}
+
+# round LABEL TARGET PROFILE FILES...: --jobs 1 and each of JOBS in turn; keeps each one's ratio of
+# wall time and of peak memory to --jobs 1's.
+round() {
+  local label=$1 target=$2 profile=$3
+  shift 3
+  local one line
+  one=$(batch "$label" "$target" "$profile" 1 "$@")
+  echo "$one"
+  for count in "${jobs[@]}"; do
+    line=$(batch "$label" "$target" "$profile" "$count" "$@")
+    echo "$line"
+    awk -v label="$label" -v count="$count" -v one="$one" 'BEGIN { split(one, o) }
+      { printf "%s jobs-%s %.3f %.3f\n", label, count, $7 / o[7], $17 / o[17] }' <<<"$line" >>"$ratios"
+  done
+}
+
+for r in $(seq "$rounds"); do
+  round songs AAC "AAC - Advance Audio Coding (*.aac)" "${songs[@]}"
+  round small MP4 "MP4 - MPEG4 Video" "${small[@]}"
+  round large MP4 "MP4 - MPEG4 Video" "$large"
+done
+
+echo "== medians of $rounds (label target jobs: wall s, CPU s, cores busy, peak MiB)"
+medians 1
+echo "== medians of the rounds' ratios to --jobs 1 (label jobs: wall, peak memory)"
+awk "$median_awk"'
+  { key = $1 " " $2; n = ++count[key]; wall[key, n] = $3; peak[key, n] = $4 }
+  END { for (key in count) printf "%-20s wall %5.3f x  peak %5.3f x\n", key, median(wall, key, count[key]), median(peak, key, count[key]) }' \
+  "$ratios" | sort
