@@ -115,22 +115,39 @@ class SimultaneousRunTest : public QObject {
     QCOMPARE(digests["3"], digests["1"]);
   }
 
-  // A refused input among the rows fails alone; an unchecked row is left as it is.
+  // A refused input among the rows fails alone, also as the last row while others still convert; an
+  // unchecked row is left as it is; the run ends once, after its last job.
+  void rowsEndInTheirStates_data() {
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<int>("unchecked");
+    QTest::addColumn<QStringList>("states");
+    QTest::newRow("refused in the middle")
+        << QStringList{Clip("avi_mpeg4_mp3"), NotMediaFile(), Clip("mpg_mpeg2_mp2"), Clip("wav_s16"), Clip("mp3_only")}
+        << 3 << QStringList{"Done", "Fail", "Done", "", "Done"};
+    // The long clip still converts when the last row is refused.
+    QTest::newRow("refused last")
+        << QStringList{Clip("avi_mpeg4_mp3"), LongClip(), Clip("wav_s16"), Clip("mp3_only"), NotMediaFile()} << 2
+        << QStringList{"Done", "Done", "", "Done", "Fail"};
+  }
+
   void rowsEndInTheirStates() {
+    QFETCH(QStringList, files);
+    QFETCH(int, unchecked);
+    QFETCH(QStringList, states);
     TRun run;
     ConvertAtOnce(run, "2");
-    run.AddThroughDialog({Clip("avi_mpeg4_mp3"), NotMediaFile(), Clip("mpg_mpeg2_mp2"), Clip("wav_s16"),
-                          Clip("mp3_only")});
-    run.Check(3, false);
+    run.AddThroughDialog(files);
+    run.Check(unchecked, false);
     run.Convert();
     QTRY_VERIFY_WITH_TIMEOUT(run.Count(Completed + "\n3 done, 1 failed") == 1, RunTimeoutMs);
+    QTest::qWait(300);
     QCOMPARE(run.Dialogs.Shown.size(), 1);
-    const QStringList states = {"Done", "Fail", "Done", "", "Done"};
     for (int row = 0; row < states.size(); ++row) QCOMPARE(run.Cell(row, ColumnProgress), states[row]);
-    QVERIFY(run.Tip(1, ColumnProgress).contains("notes.mp4"));
+    QVERIFY(run.Tip(files.indexOf(NotMediaFile()), ColumnProgress).contains("notes.mp4"));
     QVERIFY(QFileInfo(run.OutputFile("tone.avi")).size() > 0);  // the unchecked row's name was not taken
     QVERIFY(!QFileInfo::exists(run.OutputFile("tone-1.avi")));
     QVERIFY(run.RunOver());
+    QCOMPARE(run.Form.Vorlan().JobCount(), 0);
   }
 
   // Stop asks once and holds every converting job while it asks; No lets them all go on. Yes ends
