@@ -8,20 +8,25 @@
 # median over the rounds of each round's ratio to --jobs 1 (the machine's speed drifts; the runs of
 # a round are side by side).
 # Usage: scripts/bench-jobs.sh; ROUNDS=5 JOBS=2 scripts/bench-jobs.sh
+# BENCH_MEDIA=DIR keeps the generated files in DIR and reuses those already there.
 source "$(dirname "$0")/bench-common.sh"
 bench_build clipvane-cli
 read -r -a jobs <<<"${JOBS:-2 auto}"
 ratios="$work/ratios"
 
+media=${BENCH_MEDIA:-$work}
+mkdir -p "$media"
+# generate FILE SECONDS KIND: unless it is there already.
+generate() { [ -s "$1" ] || "$bench" generate "$@"; }
 songs=() small=()
 for i in $(seq 8); do
-  songs+=("$work/song$i.mp3")
-  "$bench" generate "${songs[-1]}" 60 tone
-  small+=("$work/small$i.mp4")
-  "$bench" generate "${small[-1]}" 20 vga
+  songs+=("$media/song$i.mp3")
+  generate "${songs[-1]}" 60 tone
+  small+=("$media/small$i.mp4")
+  generate "${small[-1]}" 20 vga
 done
-large="$work/busy-60s.mp4"
-"$bench" generate "$large" 60 busy
+large="$media/busy-60s.mp4"
+generate "$large" 60 busy
 echo "== $(nproc) CPUs; 8 songs of 60 s ($(du -ck "${songs[@]}" | tail -1 | cut -f1) KiB), 8 clips of 20 s 640x480" \
   "($(du -ck "${small[@]}" | tail -1 | cut -f1) KiB), 60 s 1280x720 ($(du -k "$large" | cut -f1) KiB)"
 
