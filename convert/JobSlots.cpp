@@ -60,28 +60,42 @@ TJobSlots::TJobSlots(int setting, int cpus, TReadings readings)
 
 bool TJobSlots::MayStart(int running) {
   if (running >= FLimit) return false;
-  if (FAuto && running > 0 && !AutoMayStart(running)) return false;
-  if (running == 0 && FAuto) FResidentBeforeJobs = FReadings.ResidentMemory();
-  FSamples.clear();
-  if (FAuto) FSamples.push_back({FReadings.WallSeconds(), FReadings.CpuSeconds()});
+  if (!FAuto) return true;
+  const double now = FReadings.WallSeconds();
+  if (running == 0) {
+    FSamples.clear();  // a measure from before is of other jobs
+    FResidentBeforeJobs = FReadings.ResidentMemory();
+  } else if (!AutoMayStart(running, now)) {
+    return false;
+  }
+  // The measure goes on with the new job counted from now.
+  if (FSamples.empty() || FSamples.back().Wall != now) FSamples.push_back({now, FReadings.CpuSeconds(), running});
+  FSamples.back().Running = running + 1;
+  FReached = std::max(FReached, running + 1);
+  FLastStart = now;
   return true;
 }
 
-bool TJobSlots::AutoMayStart(int running) {
-  const TSample now{FReadings.WallSeconds(), FReadings.CpuSeconds()};
-  FSamples.push_back(now);
+bool TJobSlots::AutoMayStart(int running, double now) {
+  FSamples.push_back({now, FReadings.CpuSeconds(), running});
   // The newest sample at least a second old is the start of the measure.
-  while (FSamples.size() > 2 && now.Wall - FSamples[1].Wall >= 1.0) FSamples.pop_front();
+  while (FSamples.size() > 2 && now - FSamples[1].Wall >= 1.0) FSamples.pop_front();
   const TSample& then = FSamples.front();
-  const double wall = now.Wall - then.Wall;
+  const double wall = now - then.Wall;
   if (wall < 1.0) return false;
-  const double busyCpus = (now.Cpu - then.Cpu) / wall;
+  // Beyond the number reached, only with a full second of the last start in the measure.
+  if (running >= FReached && now - FLastStart < 1.0) return false;
+  // The CPU time of the jobs that ran in that second, scaled to the jobs running now.
+  double jobsMeasured = 0;
+  for (const TSample& sample : FSamples) jobsMeasured += sample.Running;
+  jobsMeasured /= static_cast<double>(FSamples.size());
+  const double busyCpus = (FSamples.back().Cpu - then.Cpu) / wall * (jobsMeasured > 0 ? running / jobsMeasured : 1.0);
   if (FCpus - busyCpus < IdleCpusForAnotherJob) return false;
 
+  // Memory not known: the CPUs decide.
   const int64_t available = FReadings.AvailableMemory();
   const int64_t resident = FReadings.ResidentMemory();
-  if (available < 0) return true;  // not known: the CPUs decide
   const int64_t perJob =
       resident >= 0 && FResidentBeforeJobs >= 0 ? std::max<int64_t>(0, resident - FResidentBeforeJobs) / running : 0;
-  return available >= perJob + MemoryMargin;
+  return available < 0 || available >= perJob + MemoryMargin;
 }

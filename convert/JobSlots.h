@@ -2,6 +2,8 @@
 // itself. Auto starts one job, then another whenever the CPUs the process may use were not busy over
 // the last second (measured from the process's own CPU time, so other programs do not count) and
 // memory allows; never more jobs than CPUs, and a job that keeps every core busy gets no company.
+// A slot that frees is filled again at once up to the number of jobs Auto has reached, when the last
+// second's CPU time, scaled to the jobs left, leaves the CPUs idle enough.
 // No toolkit: the window and the command-line converter ask it before each start.
 #pragma once
 
@@ -29,7 +31,8 @@ class TJobSlots {
   explicit TJobSlots(int setting, int cpus = UsableCpus(), TReadings readings = SystemReadings());
 
   // Whether one more job may start now, with `running` jobs running. A true answer counts as that
-  // start: Auto's next start then waits for a full second measured with the new job running.
+  // start: Auto adds a job beyond the number it has reached only after a full second measured with
+  // the new one running.
   bool MayStart(int running);
   // The most jobs that may ever run at once.
   int Limit() const { return FLimit; }
@@ -45,13 +48,16 @@ class TJobSlots {
   struct TSample {
     double Wall;
     double Cpu;
+    int Running;  // jobs running when it was taken
   };
-  bool AutoMayStart(int running);
+  bool AutoMayStart(int running, double now);
 
   bool FAuto;
   int FCpus;
   int FLimit;
   TReadings FReadings;
-  std::deque<TSample> FSamples;  // since the last start, oldest first
+  std::deque<TSample> FSamples;  // the last second and the sample before it, oldest first
+  int FReached = 0;              // the most jobs the measures allowed so far
+  double FLastStart = 0;
   int64_t FResidentBeforeJobs = -1;  // the process's memory before its first job
 };

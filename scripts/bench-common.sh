@@ -34,7 +34,7 @@ timed() {
   /usr/bin/time -f "%e %U %S %M" -o "$work/time" "$@" >/dev/null
   awk -v target="$target" -v loop="$loop" '{ cpu = $2 + $3
     printf "%-6s %-9s %6d frames  wall %7.2f s  cpu %7.2f s  busy %4.2f  %6.1f fps  peak %6.1f MiB\n",
-           target, loop, 0, $1, cpu, $1 > 0 ? cpu / $1 : 0, 0, $4 / 1024 }' "$work/time"
+           target, loop, 0, $1, cpu, ($1 > 0 ? cpu / $1 : 0), 0, $4 / 1024 }' "$work/time"
 }
 
 # An awk function for the scripts' summaries: the median of array[key, 1..n].

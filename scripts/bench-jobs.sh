@@ -4,24 +4,30 @@
 # them with clipvane-cli as whole runs: the songs to the "AAC" profile and the small clips to
 # "MP4 - MPEG4 Video", each batch with --jobs 1 and with each of JOBS (default "2 auto") side by side,
 # then the 720p clip alone with --jobs auto and --jobs 1. ROUNDS rounds (default 3), the runs of a
-# round interleaved. Prints every run (wall s, CPU s, peak MiB of the program), the medians, and the
+# round interleaved, --jobs 1 first in odd rounds and last in even ones (the first run of a round
+# was seen to be slower). BATCHES (default "songs small large") chooses the batches. Prints every run (wall s, CPU s, peak MiB of the program), the medians, and the
 # median over the rounds of each round's ratio to --jobs 1 (the machine's speed drifts; the runs of
 # a round are side by side).
 # Usage: scripts/bench-jobs.sh; ROUNDS=5 JOBS=2 scripts/bench-jobs.sh
+# BENCH_MEDIA=DIR keeps the generated files in DIR and reuses those already there.
 source "$(dirname "$0")/bench-common.sh"
 bench_build clipvane-cli
 read -r -a jobs <<<"${JOBS:-2 auto}"
 ratios="$work/ratios"
 
+media=${BENCH_MEDIA:-$work}
+mkdir -p "$media"
+# generate FILE SECONDS KIND: unless it is there already.
+generate() { [ -s "$1" ] || "$bench" generate "$@"; }
 songs=() small=()
 for i in $(seq 8); do
-  songs+=("$work/song$i.mp3")
-  "$bench" generate "${songs[-1]}" 60 tone
-  small+=("$work/small$i.mp4")
-  "$bench" generate "${small[-1]}" 20 vga
+  songs+=("$media/song$i.mp3")
+  generate "${songs[-1]}" 60 tone
+  small+=("$media/small$i.mp4")
+  generate "${small[-1]}" 20 vga
 done
-large="$work/busy-60s.mp4"
-"$bench" generate "$large" 60 busy
+large="$media/busy-60s.mp4"
+generate "$large" 60 busy
 echo "== $(nproc) CPUs; 8 songs of 60 s ($(du -ck "${songs[@]}" | tail -1 | cut -f1) KiB), 8 clips of 20 s 640x480" \
   "($(du -ck "${small[@]}" | tail -1 | cut -f1) KiB), 60 s 1280x720 ($(du -k "$large" | cut -f1) KiB)"
 
@@ -36,26 +42,33 @@ batch() {
     | tail -1
 }
 
-# round LABEL TARGET PROFILE FILES...: --jobs 1 and each of JOBS in turn; keeps each one's ratio of
-# wall time and of peak memory to --jobs 1's.
+# round FIRST LABEL TARGET PROFILE FILES...: --jobs 1 and each of JOBS in turn (--jobs 1 first when
+# FIRST is 1, else last); keeps each one's ratio of wall time and of peak memory to --jobs 1's.
 round() {
-  local label=$1 target=$2 profile=$3
-  shift 3
-  local one line
-  one=$(batch "$label" "$target" "$profile" 1 "$@")
-  echo "$one"
+  local first=$1 label=$2 target=$3 profile=$4
+  shift 4
+  local one line lines=()
+  [ "$first" = 1 ] && one=$(batch "$label" "$target" "$profile" 1 "$@") && echo "$one"
   for count in "${jobs[@]}"; do
     line=$(batch "$label" "$target" "$profile" "$count" "$@")
     echo "$line"
-    awk -v label="$label" -v count="$count" -v one="$one" 'BEGIN { split(one, o) }
-      { printf "%s jobs-%s %.3f %.3f\n", label, count, $7 / o[7], $17 / o[17] }' <<<"$line" >>"$ratios"
+    lines+=("$count $line")
+  done
+  [ "$first" = 1 ] || { one=$(batch "$label" "$target" "$profile" 1 "$@") && echo "$one"; }
+  for entry in "${lines[@]}"; do
+    awk -v label="$label" -v one="$one" 'BEGIN { split(one, o) }
+      { printf "%s jobs-%s %.3f %.3f\n", label, $1, $8 / o[7], $18 / o[17] }' <<<"$entry" >>"$ratios"
   done
 }
 
 for r in $(seq "$rounds"); do
-  round songs AAC "AAC - Advance Audio Coding (*.aac)" "${songs[@]}"
-  round small MP4 "MP4 - MPEG4 Video" "${small[@]}"
-  round large MP4 "MP4 - MPEG4 Video" "$large"
+  for each in ${BATCHES:-songs small large}; do
+    case $each in
+      songs) round $((r % 2)) songs AAC "AAC - Advance Audio Coding (*.aac)" "${songs[@]}" ;;
+      small) round $((r % 2)) small MP4 "MP4 - MPEG4 Video" "${small[@]}" ;;
+      large) round $((r % 2)) large MP4 "MP4 - MPEG4 Video" "$large" ;;
+    esac
+  done
 done
 
 echo "== medians of $rounds (label target jobs: wall s, CPU s, cores busy, peak MiB)"

@@ -103,6 +103,23 @@ TEST(JobSlotsTest, AutoMeasuresTheLastSecond) {
   EXPECT_EQ(joinedAt, 18);
 }
 
+// A slot freed by a job that ended is filled again at once up to the number Auto had reached, when
+// the last second's CPU time, taken per job, leaves room; growing beyond it waits for a measure.
+TEST(JobSlotsTest, AutoRefillsAFreedSlotAtOnce) {
+  TFakeMachine machine;
+  TJobSlots slots(TJobSlots::Auto, 3, machine.Readings());
+  ASSERT_TRUE(slots.MayStart(0));
+  machine.Run(1.0, 1.0);
+  ASSERT_TRUE(slots.MayStart(1));
+  machine.Run(1.0, 2.0);  // two songs, a CPU each
+  // One ends: the other uses one CPU of three, so its slot is taken again without waiting.
+  EXPECT_TRUE(slots.MayStart(1));
+  // A third only after a second measured with the second one back.
+  EXPECT_FALSE(slots.MayStart(2));
+  machine.Run(1.0, 2.0);
+  EXPECT_TRUE(slots.MayStart(2));
+}
+
 TEST(JobSlotsTest, AutoWaitsForMemory) {
   TFakeMachine machine;
   TJobSlots slots(TJobSlots::Auto, 4, machine.Readings());
