@@ -110,6 +110,12 @@ class SimultaneousRunTest : public QObject {
         QCOMPARE(run.Cell(row, ColumnFrames).toInt() > 0, row < 3);
         digests[count] << DecodedDigest(run.OutputFile(outputs[row]));
       }
+      // No row was started twice: its output would be there twice, numbered.
+      QStringList written = QDir(QString::fromStdString(run.Output.Path().string())).entryList(QDir::Files);
+      written.sort();
+      QStringList expected = outputs;
+      expected.sort();
+      QCOMPARE(written, expected);
     }
     QCOMPARE(digests["2"], digests["1"]);
     QCOMPARE(digests["3"], digests["1"]);
