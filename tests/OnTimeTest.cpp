@@ -232,8 +232,19 @@ struct TProgrammeStreamCase {
   int BFrames;
   double Start;         // seconds
   int SampleRate;
+  int TrailingPaddingMiB = 0;  // padding packets after the streams, beyond where the library looks for the last times
 };
 void PrintTo(const TProgrammeStreamCase& c, std::ostream* out) { *out << c.Name; }
+
+// Appends MPEG padding packets (stream 0xBE) of `mebibytes` in all to a programme stream.
+void AppendPadding(const std::string& path, int mebibytes) {
+  std::ofstream file(path, std::ios::binary | std::ios::app);
+  std::vector<char> packet(6 + 65535, static_cast<char>(0xFF));
+  const char header[6] = {0, 0, 1, static_cast<char>(0xBE), static_cast<char>(0xFF), static_cast<char>(0xFF)};
+  std::copy(header, header + 6, packet.begin());
+  for (int64_t written = 0; written < int64_t{mebibytes} << 20; written += static_cast<int64_t>(packet.size()))
+    file.write(packet.data(), static_cast<std::streamsize>(packet.size()));
+}
 
 class ProgrammeStreamTest : public OnTimeTest, public testing::WithParamInterface<TProgrammeStreamCase> {};
 
@@ -252,6 +263,7 @@ TEST_P(ProgrammeStreamTest, At25IntoDvdKeepsItsLength) {
     writer.WriteTone(audio, c.Start, 4.0);
     writer.Finish();
   }
+  AppendPadding(input, c.TrailingPaddingMiB);
   const TFileReport report = Convert(input, "DVD - VOB (*.vob)");
   ASSERT_EQ(report.State, "Done") << report.Message;
   const int pictures = DecodeVideoFrames(report.Output, nullptr);
@@ -274,7 +286,8 @@ INSTANTIATE_TEST_SUITE_P(
         TProgrammeStreamCase{"mpeg1_clock_wraps", "mpeg", "mpeg1video", 352, 288, {1, 25}, 1, 2, kClockWrap - 2, 44100},
         TProgrammeStreamCase{"mpeg1_starts_at_an_hour", "mpeg", "mpeg1video", 352, 288, {1, 25}, 1, 2, 3600, 44100},
         TProgrammeStreamCase{"mpeg2_vob", "vob", "mpeg2video", 720, 576, {1, 25}, 1, 2, 0.5, 48000},
-        TProgrammeStreamCase{"mpeg2_vob_header_says_50", "vob", "mpeg2video", 720, 576, {1, 50}, 2, 0, 0, 48000}),
+        TProgrammeStreamCase{"mpeg2_vob_header_says_50", "vob", "mpeg2video", 720, 576, {1, 50}, 2, 0, 0, 48000},
+        TProgrammeStreamCase{"mpeg1_padded_end", "mpeg", "mpeg1video", 352, 288, {1, 25}, 1, 2, 0, 44100, 20}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace
