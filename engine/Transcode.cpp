@@ -399,6 +399,8 @@ void TCustomFFmpeg::PrepareEncoding(TOutputStreamState& ost, TInputStreamState& 
       if (FScaleOptionContext && av::av_opt_get_int(FScaleOptionContext, "sws_flags", 0, &flags) >= 0)
         FSwsFlags = static_cast<int>(flags);
       if (const char* failure = SetUpPictureConversion(ost, dec->width, dec->height, dec->pix_fmt)) Fail(failure);
+      // The deinterlacer's filter library is bound the first time a run needs it.
+      if (FDeinterlace && !BindLibraryOnUse(AVFilterLibrary())) Fail(AVFilterLibrary().ErrorText());
       if (enc->time_base.num <= 0 || enc->time_base.den <= 0) enc->time_base = AVRational{1, 25};
       break;
     }
