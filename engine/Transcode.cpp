@@ -15,6 +15,7 @@
 #include "Format.h"
 #include "InputLength.h"
 #include "StreamCopy.h"
+#include "StreamLanguage.h"
 
 namespace {
 
@@ -598,6 +599,7 @@ void TCustomFFmpeg::WriteHeaders(TTranscodeRun& run) {
     AVDictionary* options = nullptr;
     av::av_dict_copy(&options, FFormatPrivateOptions, 0);
     run.HeadersWritten = true;
+    SpellLanguagesForContainer(output);
     TLibraryMessageCapture libraryMessages;
     const int result = av::avformat_write_header(output, &options);
     LogUnusedOptions(options);

@@ -26,6 +26,7 @@ struct TPacketRecord {
 
 struct TStreamPackets {
   std::string Codec;
+  std::string Language;
   std::vector<TPacketRecord> Packets;
 };
 
@@ -41,6 +42,8 @@ TStreamPackets ReadStreamPackets(const std::string& path, AVMediaType type) {
   if (index >= 0) {
     const AVStream* stream = input->streams[index];
     result.Codec = av::avcodec_get_name(stream->codecpar->codec_id);
+    if (const AVDictionaryEntry* language = av::av_dict_get(stream->metadata, "language", nullptr, 0))
+      result.Language = language->value;
     AVPacket* packet = av::av_packet_alloc();
     while (av::av_read_frame(input, packet) >= 0) {
       if (packet->stream_index == index && packet->size > 0) {
@@ -97,13 +100,20 @@ std::string CanonicalPayload(const std::string& codec, const std::string& data) 
   return canonical;
 }
 
-// The test's clips: each codec pair the issue of common inputs brings.
+TClipSpec WithLanguages(TClipSpec spec, const std::string& video, const std::string& audio) {
+  spec.VideoLanguage = video;
+  spec.AudioLanguage = audio;
+  return spec;
+}
+
+// The test's clips: each codec pair common inputs bring, with streams in several languages, in the
+// terminology and the bibliographic forms of ISO 639-2.
 const std::map<std::string, TClipSpec>& Inputs() {
   static const std::map<std::string, TClipSpec> inputs = {
-      {"h264_aac.mp4", CatalogueEntry("mp4_h264_aac").Spec},
+      {"h264_aac.mp4", WithLanguages(CatalogueEntry("mp4_h264_aac").Spec, "jpn", "deu")},
       {"mpeg4_mp3.avi", CatalogueEntry("avi_mpeg4_mp3").Spec},
-      {"vp8_vorbis.mkv", {.VideoEncoder = "libvpx", .AudioEncoder = "libvorbis"}},
-      {"aac.m4a", {.AudioEncoder = "aac"}},
+      {"vp8_vorbis.mkv", WithLanguages({.VideoEncoder = "libvpx", .AudioEncoder = "libvorbis"}, "swe", "fre")},
+      {"aac.m4a", WithLanguages({.AudioEncoder = "aac"}, "", "fra")},
       {"adts.aac", {.AudioEncoder = "aac"}},
       {"tone.mp3", CatalogueEntry("mp3_only").Spec},
   };
@@ -120,6 +130,13 @@ const std::map<std::string, std::string> Profiles = {
     {"M4A", "M4A - Mpeg4 Audio File (*.m4a)"},         {"MP3", "MP3 - Mpeg Layer3 Audio (*.mp3)"},
     {"OGG", "OGG - Ogg Vorbis Audio (*.ogg)"},         {"WAV", "WAV - Waveform Audio (*.wav)"},
     {"WMA", "WMA - Windows Media Audio (*.wma)"},
+};
+
+// The QuickTime family keeps each stream's language: MP4, 3GP, 3G2 and M4A as the input spells it,
+// MOV as QuickTime's language list does.
+const std::map<std::string, std::map<std::string, std::string>> KeptLanguages = {
+    {"MOV", {{"jpn", "jpn"}, {"deu", "ger"}, {"swe", "sve"}, {"fre", "fra"}, {"fra", "fra"}}},
+    {"MP4", {}}, {"3GP", {}}, {"3G2", {}}, {"M4A", {}},
 };
 
 // What becomes of each stream: 'c' copied, 'e' encoded with the profile's codec, '-' no such stream
@@ -196,6 +213,13 @@ TEST_P(CopyConversionTest, CopiesWhatTheOutputHoldsAndEncodesTheRest) {
       continue;
     }
     ASSERT_FALSE(in.Codec.empty());
+    if (const auto kept = KeptLanguages.find(c.Profile); kept != KeptLanguages.end()) {
+      // "und" (undetermined) is what these containers write for a stream without a language.
+      const std::string language = in.Language == "und" ? "" : in.Language;
+      const auto spelling = kept->second.find(language);
+      EXPECT_EQ(out.Language == "und" ? "" : out.Language, spelling != kept->second.end() ? spelling->second : language)
+          << kind;
+    }
     if (noted) {
       // Encoded instead: the note says so and the output decodes fully.
       outcome += 'e';
