@@ -350,6 +350,8 @@ void TCustomFFmpeg::PrepareStreamCopy(TOutputStreamState& ost, TInputStreamState
     out->codec_tag = tag;
     if (in->codec_type == AVMEDIA_TYPE_VIDEO) out->sample_aspect_ratio = ost.Stream->sample_aspect_ratio;
     LogF(1, "Stream #%d.%d is copied through %s", ost.FileIndex, ost.StreamIndex, plan.FormFilter);
+    if (std::strcmp(plan.FormFilter, UnpackBFramesFilter) == 0 && !(ost.HeldPicture = av::av_packet_alloc()))
+      Fail("av_malloc fail");
   }
   ist.CopyOutputs += 1;
 }
@@ -682,6 +684,7 @@ void TCustomFFmpeg::FreeRunTables(TTranscodeRun& run) {
       ost.ScaleContext = nullptr;
     }
     av::swr_free(&ost.AudioResampler);
+    av::av_packet_free(&ost.HeldPicture);
     ReleaseEncoderWork(ost);
   }
   run.OutputStreams.clear();
