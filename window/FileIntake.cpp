@@ -165,7 +165,8 @@ void TForm1::AddFileRows(const QStringList& names) {
 
 bool TForm1::AddFileRow(const QString& path, bool listUnreadable) {
   auto row = std::make_unique<QTreeWidgetItem>();
-  row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+  // A row can be dragged to another place in the list, not dropped onto: the list has no children.
+  row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsDragEnabled);
   row->setCheckState(ColumnFileName, Qt::Checked);
   row->setText(ColumnFileName, path);
   row->setToolTip(ColumnFileName, path);

@@ -1,5 +1,7 @@
 #include "FileListView.h"
 
+#include <QCursor>
+#include <QDrag>
 #include <QMimeData>
 #include <algorithm>
 
@@ -27,4 +29,18 @@ QMimeData* TFileListView::mimeData(const QList<QTreeWidgetItem*>& items) const {
   QList<int> rows;
   for (QTreeWidgetItem* item : items) rows << indexOfTopLevelItem(item);
   return RowsMimeData(rows);
+}
+
+// The toolkit's own drag removes the dragged rows after a move, as if they had gone to another list;
+// here the drop has already put them in their new place.
+void TFileListView::startDrag(Qt::DropActions) {
+  const QList<QTreeWidgetItem*> rows = selectedItems();
+  if (rows.isEmpty()) return;
+  auto* drag = new QDrag(this);
+  drag->setMimeData(mimeData(rows));
+  // Under the pointer: the first dragged row as the list shows it.
+  const QRect shown = visualItemRect(rows.first());
+  drag->setPixmap(viewport()->grab(shown));
+  drag->setHotSpot(viewport()->mapFromGlobal(QCursor::pos()) - shown.topLeft());
+  drag->exec(Qt::MoveAction);
 }

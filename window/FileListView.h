@@ -1,5 +1,6 @@
 // The main window's file list: a tree of top-level rows whose drags carry the dragged rows' positions,
-// so that the window can move them within the list.
+// so that the window can move them within the list. The window moves them where they are dropped;
+// the list itself never removes rows at the end of a drag.
 #pragma once
 
 #include <QTreeWidget>
@@ -17,4 +18,5 @@ class TFileListView : public QTreeWidget {
  protected:
   QStringList mimeTypes() const override { return {RowsMimeType}; }
   QMimeData* mimeData(const QList<QTreeWidgetItem*>& items) const override;
+  void startDrag(Qt::DropActions supportedActions) override;
 };

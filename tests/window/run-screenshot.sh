@@ -5,10 +5,7 @@
 #   run-screenshot.sh CLIPVANE CLIPVANE_CLI OUTPUT.png
 set -euo pipefail
 clipvane=$1 cli=$2 shot=$3
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-"$cli" --demo "$work/demo" >/dev/null
-printf 'not a media file\n' >"$work/notes.avi"
+source "$(dirname "$0")/screenshot-files.sh"
 mkdir -p "$work/out" "$work/config/Quillfen" "$(dirname "$shot")"
 # The saved settings: the output folder and the AVI profile (position 3 of the drop-down).
 printf '[General]\nOutput%%20Folder=%s\nComboOutputFormat=3\nOverwrite=false\nDropDownItems=27\nLetterBox=0\n' \
@@ -19,6 +16,6 @@ XDG_CONFIG_HOME="$work/config" timeout 200 xvfb-run -a -s "-screen 0 1280x800x24
   "$clipvane" --screenshot-run "$shot" demo/clipvane-sample.avi notes.avi
 ls "$work/out"
 [ -s "$work/out/clipvane-sample.avi" ]
-width=$(od -An -tu1 -j16 -N4 "$shot" | awk '{print $1*16777216 + $2*65536 + $3*256 + $4}')
+width=$(png_width "$shot")
 echo "saved $shot, $width pixels wide"
 [ "$width" -eq 1280 ]

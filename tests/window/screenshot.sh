@@ -4,16 +4,13 @@
 #   screenshot.sh CLIPVANE CLIPVANE_CLI OUTPUT.png
 set -euo pipefail
 clipvane=$1 cli=$2 shot=$3
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-"$cli" --demo "$work/demo" >/dev/null
-printf 'not a media file\n' >"$work/notes.avi"
+source "$(dirname "$0")/screenshot-files.sh"
 mkdir -p "$(dirname "$shot")"
 rm -f "$shot"
 cd "$work"
 timeout 120 xvfb-run -a -s "-screen 0 1280x800x24" \
   "$clipvane" --screenshot "$shot" demo/clipvane-sample.avi demo/clipvane-sample.3gp notes.avi
-# A PNG at least as wide as the window's design width (bytes 16..19 of the file hold the width).
-width=$(od -An -tu1 -j16 -N4 "$shot" | awk '{print $1*16777216 + $2*65536 + $3*256 + $4}')
+# A PNG at least as wide as the window's design width.
+width=$(png_width "$shot")
 echo "saved $shot, $width pixels wide"
 [ "$width" -ge 767 ]
