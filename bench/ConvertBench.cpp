@@ -1,8 +1,10 @@
 // Conversion benchmark, run by hand through scripts/bench.sh (not a test).
-//   clipvane-bench generate <clip> <seconds> [busy|pattern]
+//   clipvane-bench generate <clip> <seconds> [busy|pattern|vga|tone]
 //     writes a 1280x720 25 fps clip with a stereo tone: "busy" (the default) is H.264 at 8 Mbit/s
 //     with grain, drifting detail and a burned-in time over the moving pattern, which an encoder
-//     must spend its bit rate on; "pattern" is the plain pattern in MPEG-4 Part 2 at 4 Mbit/s
+//     must spend its bit rate on; "pattern" is the plain pattern in MPEG-4 Part 2 at 4 Mbit/s;
+//     "vga" is the busy picture at 640x480 and 3 Mbit/s; "tone" is the stereo tone alone, MP3 at
+//     192 kbit/s 44.1 kHz (a song's file)
 //   clipvane-bench convert <clip> <output> <target> [serial|pipelined|auto]
 // converts through the engine and prints wall time, CPU time, cores busy (CPU / wall), pictures per
 // second and the process's peak memory. Targets: "A" (MPEG-4 Part 2 1200 kbit/s + AAC 128 kbit/s
@@ -34,14 +36,19 @@ namespace {
 int Generate(const std::string& path, double seconds, const std::string& kind) {
   testmedia::TClipSpec clipSpec;
   const bool busy = kind != "pattern";
+  const bool vga = kind == "vga";
   clipSpec.VideoEncoder = busy ? "libx264" : "mpeg4";
   clipSpec.Busy = busy;
-  clipSpec.Width = 1280;
-  clipSpec.Height = 720;
-  clipSpec.VideoBitRate = busy ? 8000000 : 4000000;
+  clipSpec.Width = vga ? 640 : 1280;
+  clipSpec.Height = vga ? 480 : 720;
+  clipSpec.VideoBitRate = vga ? 3000000 : busy ? 8000000 : 4000000;
   clipSpec.AudioEncoder = "aac";
   clipSpec.AudioBitRate = 192000;
   clipSpec.DurationSeconds = seconds;
+  if (kind == "tone") {
+    clipSpec.VideoEncoder.clear();
+    clipSpec.AudioEncoder = "libmp3lame";
+  }
   const std::string error = testmedia::WriteClip(path, clipSpec);
   if (!error.empty()) {
     std::fprintf(stderr, "cannot write %s: %s\n", path.c_str(), error.c_str());
@@ -122,7 +129,7 @@ int main(int argc, char** argv) {
   if (mode == "generate" && (argc == 4 || argc == 5)) return Generate(argv[2], std::atof(argv[3]), argc == 5 ? argv[4] : "");
   if (mode == "convert" && (argc == 5 || argc == 6)) return Convert(argv[2], argv[3], argv[4], argc == 6 ? argv[5] : "");
   std::fprintf(stderr,
-               "usage: %s generate <clip> <seconds> [busy|pattern] | convert <clip> <output> "
+               "usage: %s generate <clip> <seconds> [busy|pattern|vga|tone] | convert <clip> <output> "
                "<A|B|A1|B1|mpeg4|h264|deint|hook|copy> [serial|pipelined|auto]\n",
                argv[0]);
   return 2;

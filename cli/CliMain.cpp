@@ -1,5 +1,5 @@
 // clipvane-cli: converts the files given on the command line with an output profile, one after
-// another, as the window's conversion queue does. See UsageText() for the options.
+// another or several at once, as the window's conversion queue does. See UsageText() for the options.
 #include <time.h>
 #include <unistd.h>
 
@@ -90,22 +90,27 @@ int64_t MonotonicMilliseconds() {
 // without its index; only two more within a few seconds force the program to quit at once.
 constexpr int64_t ForceWindowMilliseconds = 3000;
 volatile std::sig_atomic_t Interrupts = 0;
+volatile std::sig_atomic_t SeveralAtOnce = 0;  // --jobs other than 1: the messages speak of outputs
 volatile int64_t LastIgnoredInterrupt = 0;
 
 extern "C" void OnInterrupt(int) {
   Interrupts = Interrupts + 1;
   if (Interrupts == 1) {
     TCliConverter::RequestStop();
-    WriteToStandardError("\nclipvane-cli: stopping; the current output is being finished\n");
+    WriteToStandardError(SeveralAtOnce ? "\nclipvane-cli: stopping; the running outputs are being finished\n"
+                                       : "\nclipvane-cli: stopping; the current output is being finished\n");
     return;
   }
   const int64_t now = MonotonicMilliseconds();
   if (LastIgnoredInterrupt != 0 && now - LastIgnoredInterrupt <= ForceWindowMilliseconds) {
-    WriteToStandardError("\nclipvane-cli: quitting at once; the current output is left incomplete\n");
+    WriteToStandardError(SeveralAtOnce ? "\nclipvane-cli: quitting at once; the running outputs are left incomplete\n"
+                                       : "\nclipvane-cli: quitting at once; the current output is left incomplete\n");
     _exit(130);
   }
   LastIgnoredInterrupt = now;
-  WriteToStandardError("\nclipvane-cli: still finishing the current output; press Ctrl-C again to quit at once\n");
+  WriteToStandardError(SeveralAtOnce
+                           ? "\nclipvane-cli: still finishing the running outputs; press Ctrl-C again to quit at once\n"
+                           : "\nclipvane-cli: still finishing the current output; press Ctrl-C again to quit at once\n");
 }
 
 void HandleInterrupts() {
@@ -170,8 +175,9 @@ int Main(int argc, char** argv) {
   TCliReport report(options.JsonProgress, stdout);
   TCliConverter converter(component, model, report);
   // Kept until the program ends, so that a late Ctrl-C does not cut the teardown short.
+  SeveralAtOnce = options.Jobs != 1;
   HandleInterrupts();
-  const std::vector<TFileReport> reports = converter.Run(files, extraOptions);
+  const std::vector<TFileReport> reports = converter.Run(files, extraOptions, options.Jobs);
   // After several files, how they ended, as the window's completion box counts them.
   TRunTally tally;
   for (const TFileReport& fileReport : reports) tally.Count(fileReport.State);

@@ -137,6 +137,9 @@ TCliOptions ParseCommandLine(const std::vector<std::string>& args) {
         throw TUsageError("-x takes name=value, not \"" + pair + "\"");
       }
       options.ExtraOptions.push_back(pair);
+    } else if (arg == "--jobs" || arg == "-j") {
+      const std::string jobs = value();
+      options.Jobs = jobs == "auto" ? 0 : ParseInteger(arg, jobs, 1, 256);
     } else if (arg == "--progress") {
       const std::string mode = value();
       if (mode != "json" && mode != "text") throw TUsageError("--progress takes json or text, not \"" + mode + "\"");
@@ -195,9 +198,10 @@ void ApplyCommandLine(const TCliOptions& options, TWindowModel& model) {
 std::string UsageText() {
   return R"USAGE(Usage: clipvane-cli [OPTIONS] FILE...
 
-Converts each FILE, one after another, with an output profile into the output folder. Each output
-is named after its input with the profile's extension; an existing file gets a numbered name
-(name-1.mp4, ...) unless --overwrite is given. No input file given is ever written.
+Converts each FILE, one after another (or several at once, see --jobs), with an output profile into
+the output folder. Each output is named after its input with the profile's extension; an existing
+file gets a numbered name (name-1.mp4, ...) unless --overwrite is given. No input file given is ever
+written, and no two files of a run get the same output.
 
 Profile and settings:
   --profile TEXT         the output profile: its full text as --list-profiles shows it, or any
@@ -231,15 +235,24 @@ Output:
                          end (file, output, percentage, frame, size, state, message)
   --log                  print the engine's log lines on standard error
 
+Simultaneous conversions:
+  -j, --jobs N|auto      convert N files at once (default 1), at most as many as the CPUs this
+                         program may use; "auto" starts one and adds another while the CPUs were
+                         not busy over the last second and memory allows. It pays for audio files
+                         and short or small clips, whose conversion keeps less than every core
+                         busy; a large video conversion already uses every core and gains nothing.
+                         Each file's lines name it; the files end in any order.
+
 Other:
   --demo DIR             generate a short sample clip in DIR and convert it there
   --version              shows the version and the bound media libraries
   --help                 shows this text
 
 Each file ends with "Done", "Abort" or "Fail" (with the reason); a file from which nothing could be
-converted ends "Fail" and leaves no output. Ctrl-C stops the current file, which is finished
-properly and marked "Abort"; no further file is started. Further Ctrl-Cs while it is finished are
-ignored; two more within three seconds quit at once, leaving that output incomplete.
+converted ends "Fail" and leaves no output. Ctrl-C stops the current file (with --jobs, every running
+file), which is finished properly and marked "Abort"; no further file is started. Further Ctrl-Cs
+while it is finished are ignored; two more within three seconds quit at once, leaving that output
+incomplete.
 
 Exit status: 0 when every file is "Done", 1 when any is "Fail" or "Abort", 2 for a usage error.
 )USAGE";

@@ -35,6 +35,7 @@ struct TCliOptions {
   std::vector<std::string> ExtraOptions;  // name=value, or a name alone for a flag
   bool JsonProgress = false;
   bool Log = false;  // the engine's log lines on standard error
+  int Jobs = 1;      // files converted at once; 0 = auto (TJobSlots)
   std::vector<std::string> Files;
 };
 

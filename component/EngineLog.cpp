@@ -31,7 +31,10 @@ std::string TakePending(unsigned long threadId) {
 
 void KeepPending(unsigned long threadId, std::string text) {
   std::lock_guard lock(GLogListMutex);
-  GLogList.Find(threadId).Text = std::move(text);
+  if (text.empty())
+    GLogList.Forget(threadId);
+  else
+    GLogList.Find(threadId).Text = std::move(text);
 }
 
 std::vector<std::shared_ptr<TComponentLink>> RegisteredComponents() {
@@ -67,6 +70,17 @@ TLogList::TLogItem& TLogList::Find(unsigned long threadId) {
                             [threadId](const TLogItem& item) { return item.ThreadId == threadId; });
   if (found != FItems.end()) return *found;
   return *FItems.insert(std::next(FItems.begin()), TLogItem{threadId, {}});
+}
+
+void TLogList::Forget(unsigned long threadId) {
+  if (FItems.front().ThreadId == threadId) {
+    if (FItems.size() > 1)
+      FItems.pop_front();
+    else
+      FItems.front() = TLogItem{};
+    return;
+  }
+  std::erase_if(FItems, [threadId](const TLogItem& item) { return item.ThreadId == threadId; });
 }
 
 void TLogList::Clear() {

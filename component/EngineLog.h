@@ -23,6 +23,11 @@ class TLogList {
   TLogItem& Find(unsigned long threadId);
   // Frees the first record and drops every chained one.
   void Clear();
+  // Drops the record of a thread whose lines have all ended, so that the list holds only threads
+  // with an unfinished fragment however many threads a long run of jobs uses. The first record
+  // stays the only free one: a chained record moves up into it.
+  void Forget(unsigned long threadId);
+  int Records() const { return static_cast<int>(FItems.size()); }
 
  private:
   std::list<TLogItem> FItems{TLogItem{}};

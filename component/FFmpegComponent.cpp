@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "EngineLog.h"
+#include "Format.h"
 #include "FFmpegThread.h"
 #include "RecordOptions.h"
 
@@ -199,11 +200,11 @@ void TCustomFFmpegComponent::RefuseJobsNotStarted(const std::string& reason) {
   FPendingCount = 0;
   FJobsToRunHere.clear();
   for (int i = 0; i < FJobs.Count(); ++i) {
-    TFFmpeg& job = FJobs.Items(i);
-    if (job.FRunning || job.FTerminated || job.FTerminationQueued) continue;
-    job.FHasException = true;
-    job.FExceptionMessage = reason;
-    job.StopJob();
+    TFFmpeg* job = FJobs.Find(i);
+    if (!job || job->FRunning || job->FTerminated || job->FTerminationQueued) continue;
+    job->FHasException = true;
+    job->FExceptionMessage = reason;
+    job->StopJob();
   }
 }
 
@@ -211,17 +212,71 @@ void TCustomFFmpegComponent::StopAll() {
   std::lock_guard lock(FLock);
   FPendingCount = 0;
   FJobsToRunHere.clear();
-  for (int i = 0; i < FJobs.Count(); ++i) FJobs.Items(i).StopJob();
+  for (int i = 0; i < FJobs.Count(); ++i)
+    if (TFFmpeg* job = FJobs.Find(i)) job->StopJob();
 }
 
 void TCustomFFmpegComponent::PauseAll() {
   std::lock_guard lock(FLock);
-  for (int i = 0; i < FJobs.Count(); ++i) FJobs.Items(i).SuspendJob();
+  for (int i = 0; i < FJobs.Count(); ++i)
+    if (TFFmpeg* job = FJobs.Find(i)) job->SuspendJob();
 }
 
 void TCustomFFmpegComponent::ResumeAll() {
   std::lock_guard lock(FLock);
-  for (int i = 0; i < FJobs.Count(); ++i) FJobs.Items(i).ResumeJob();
+  for (int i = 0; i < FJobs.Count(); ++i)
+    if (TFFmpeg* job = FJobs.Find(i)) job->ResumeJob();
+}
+
+bool TCustomFFmpegComponent::StartJob(int index) {
+  try {
+    // A job refused at its start reports its termination from here, under the lock.
+    TDeliveryScope delivery(nullptr);
+    std::lock_guard lock(FLock);
+    const TFFmpeg& job = FJobs.Items(index);
+    if (job.FRunning || job.FTerminated || job.FTerminationQueued) {
+      FLastErrorText = Format("Job %d has already started", index);
+      return false;
+    }
+    RunJob(index, true);
+    return true;
+  } catch (const std::exception& e) {
+    FLastErrorText = MessageOf(e);
+    return false;
+  }
+}
+
+void TCustomFFmpegComponent::StopJob(int index) {
+  std::lock_guard lock(FLock);
+  if (TFFmpeg* job = FJobs.Find(index)) job->StopJob();
+}
+
+bool TCustomFFmpegComponent::ReleaseJob(int index) {
+  std::shared_ptr<TFFmpeg> job;
+  try {
+    std::lock_guard lock(FLock);
+    if (FJobs.Items(index).EndAwaited()) {
+      FLastErrorText = Format("Job %d has not ended", index);
+      return false;
+    }
+    job = FJobs.Release(index);
+    // Its thread may still be returning from the termination event.
+    if (job->FThread.load() != nullptr) FEndingJobs.push_back(job);
+  } catch (const std::exception& e) {
+    FLastErrorText = MessageOf(e);
+    return false;
+  }
+  // The last reference may be this one: the job's files and contexts go outside the lock.
+  job.reset();
+  return true;
+}
+
+int TCustomFFmpegComponent::RunningJobs() {
+  std::lock_guard lock(FLock);
+  int running = 0;
+  for (int i = 0; i < FJobs.Count(); ++i)
+    if (const TFFmpeg* job = FJobs.Find(i); job && job->EndAwaited()) ++running;
+  return running;
 }
 
 std::string TCustomFFmpegComponent::JobNotes(int index) {
@@ -259,7 +314,8 @@ void TCustomFFmpegComponent::ClearJobs(TThreadWait wait) {
     std::lock_guard lock(FLock);
     // Ending jobs must not start the ones being cleared.
     FPendingCount = 0;
-    for (int i = 0; i < FJobs.Count(); ++i) jobs.push_back(FJobs.Share(i));
+    for (int i = 0; i < FJobs.Count(); ++i)
+      if (FJobs.Find(i)) jobs.push_back(FJobs.Share(i));
     if (wait == TThreadWait::UpToOneSecond)
       for (const auto& ending : FEndingJobs)
         if (auto job = ending.lock()) jobs.push_back(std::move(job));
@@ -286,7 +342,7 @@ bool TCustomFFmpegComponent::JobsEnding() {
   FEndingJobs.erase(std::remove_if(FEndingJobs.begin(), FEndingJobs.end(), ended), FEndingJobs.end());
   if (!FEndingJobs.empty()) return true;
   for (int i = 0; i < FJobs.Count(); ++i)
-    if (FJobs.Items(i).FThread.load() != nullptr && FJobs.Items(i).FStopRequested) return true;
+    if (const TFFmpeg* job = FJobs.Find(i); job && job->FThread.load() != nullptr && job->FStopRequested) return true;
   return false;
 }
 
@@ -313,6 +369,7 @@ void TCustomFFmpegComponent::DestroyJobs(const std::vector<std::shared_ptr<TFFmp
     else if (FPendingCount > 0)
       --FPendingCount;
   }
+  FJobs.ForgetEmptyPositions();
 }
 
 // ---- Properties ------------------------------------------------------------------------------------
@@ -414,6 +471,7 @@ void TCustomFFmpegComponent::DoTerminate(TFFmpeg* job) {
     return;
   }
   if (job->FIndex < 0) return;
+  job->FEndReported = true;
   try {
     if (OnTerminate) OnTerminate(job->FIndex, job->FFinished, job->FHasException, job->FExceptionMessage);
   } catch (...) {
@@ -422,10 +480,13 @@ void TCustomFFmpegComponent::DoTerminate(TFFmpeg* job) {
   // The thread is gone: its id may be given to another thread later.
   job->FThreadID = 0;
   ++FCompletedCount;
-  if (FPendingCount > 0)
+  if (FPendingCount > 0) {
     StartNextJob();
-  else if (FCompletedCount >= FJobs.Count())
-    AllDone();
+    return;
+  }
+  for (int i = 0; i < FJobs.Count(); ++i)
+    if (const TFFmpeg* other = FJobs.Find(i); other && other->EndAwaited()) return;
+  AllDone();
 }
 
 void TCustomFFmpegComponent::AllDone() {
@@ -451,12 +512,12 @@ void TCustomFFmpegComponent::StartNextJob() {
         std::lock_guard lock(link->Lock);
         owner = link->Owner;
       }
-      if (owner) owner->RunJob(index);
+      if (owner) owner->RunJob(index, false);
     });
   } else if (FWorkerCount <= 0) {
     FJobsToRunHere.push_back(index);
   } else {
-    RunJob(index);
+    RunJob(index, true);
   }
 }
 
@@ -475,7 +536,7 @@ void TCustomFFmpegComponent::RunQueuedJobsHere() {
       FRunningJobHere = true;
     }
     try {
-      RunJob(index);
+      RunJob(index, false);
     } catch (...) {
       std::lock_guard lock(FLock);
       FRunningJobHere = false;
@@ -486,17 +547,17 @@ void TCustomFFmpegComponent::RunQueuedJobsHere() {
   }
 }
 
-void TCustomFFmpegComponent::RunJob(int index) {
+void TCustomFFmpegComponent::RunJob(int index, bool threaded) {
   std::shared_ptr<TFFmpeg> job;
   {
     std::lock_guard lock(FLock);
-    if (index < 0 || index >= FJobs.Count()) return;
+    if (!FJobs.Find(index)) return;
     job = FJobs.Share(index);
     // A job stopped before it started has its termination reported by its own thread.
     if (job->FTerminationQueued || job->FRunning || job->FTerminated) return;
     job->FProgressInterval = int64_t{FProgressInterval} * 1000;
     ApplyLogLevel(*job, FLogLevel - 1);
-    if (FWorkerCount > 0) {
+    if (threaded) {
       TFFmpegThread* thread = job->BeginTranscode(true, FThreadPriority);
       job->FThreadID = thread ? thread->ThreadID() : 0;
       if (thread) thread->Start();

@@ -59,10 +59,43 @@ class TCustomFFmpegComponent {
   // Runs the jobs: up to workerCount at once on worker threads; with 0 or less, one at a time on the
   // dispatcher's thread.
   void StartConversion(int workerCount);
+  // Every job: asks the running ones to stop and ends the others through termination threads (each
+  // still reports its one termination); no further job of StartConversion's schedule starts.
   void StopAll();
+  // Holds / lets go on every running job's worker thread; jobs running on the calling thread cannot
+  // be paused.
   void PauseAll();
   void ResumeAll();
+  // Takes job index out of the list (a running one is asked to stop first, see ClearJobs) and
+  // renumbers the later jobs.
   void RemoveJob(int index);
+
+  // Several jobs at once. The host builds a job when a slot frees (AddInputFile, SetOutputFile) and
+  // starts it with StartJob while other jobs run. A job's events carry its index, which stays the
+  // same while the job is listed as long as only ReleaseJob takes jobs out (RemoveJob and ClearJobs
+  // renumber). Each job's events come in its own order from its own thread; events of different jobs
+  // interleave. After a termination that leaves no job running or waiting to report its end, and no
+  // job of StartConversion's schedule pending, OnTerminate follows with index -1 ("all done"): with
+  // several jobs, whenever the last running one ends (the host may start more afterwards).
+  //
+  // Starts job index now on a worker thread of its own, whatever else runs. False, with the reason in
+  // LastErrorText, for an invalid index or a job that has started or been stopped already. A job
+  // that cannot run (no output file) reports its termination before this returns.
+  bool StartJob(int index);
+  // Asks job index alone to stop: a running job finishes its output and reports AFinished False; a
+  // job that has not started reports its termination from a termination thread. No other job is
+  // touched; an invalid index does nothing.
+  void StopJob(int index);
+  // Takes job index out of the list when it is not running (never started, or its termination has
+  // been reported, also from inside that termination's event) and releases it. Its position stays
+  // empty, so no other job is renumbered; JobCount still counts it and the next job added gets a new
+  // index. When RemoveJob or ClearJobs leave no job listed, the empty positions go too and indexes
+  // start at 0 again. False, with the reason in LastErrorText, for an invalid index or a job that
+  // runs or waits to report its end.
+  bool ReleaseJob(int index);
+  // Jobs that run or wait to report their termination (0: the all-done event has come, or no job
+  // was started).
+  int RunningJobs();
   // What job `index` does otherwise than its options asked, one line each (a copied stream that its
   // output cannot hold, encoded instead); empty when nothing or for an invalid index.
   std::string JobNotes(int index);
@@ -74,6 +107,7 @@ class TCustomFFmpegComponent {
   // that has not ended yet (its output file may still be open).
   bool JobsEnding();
   const std::string& LastErrorText() const { return FLastErrorText; }
+  // Positions in the job list, released ones included (see ReleaseJob).
   int JobCount();
   // The component's media probe, for file information.
   TAVProbe& Probe() { return FProbe; }
@@ -140,7 +174,8 @@ class TCustomFFmpegComponent {
   void ConnectEvents(TFFmpeg& job);
   void ConnectHook(TFFmpeg& job, const TOutputOptions& record);
   void StartNextJob();
-  void RunJob(int index);
+  // Runs job index on a worker thread of its own, or on the calling thread.
+  void RunJob(int index, bool threaded);
   // A start failed: every job that has not run ends as failed with the reason (each still reports
   // its one termination), so that no caller waits for jobs that will never run.
   void RefuseJobsNotStarted(const std::string& reason);

@@ -1,5 +1,7 @@
 #include "JobBuilder.h"
 
+#include <algorithm>
+
 #include "CopySettings.h"
 #include "DeviceVideo.h"
 #include "JobOptions.h"
@@ -33,13 +35,31 @@ void TJobBuilder::StartRun(const std::vector<std::string>& inputs) {
   FRunInputs.clear();
   for (const std::string& input : inputs) FRunInputs.push_back(InputPathOfCaption(input));
   FRunOutputs.clear();
+  FNamedOutputs.clear();
 }
 
 void TJobBuilder::AddRunInput(const std::string& input) { FRunInputs.push_back(InputPathOfCaption(input)); }
 
+std::string TJobBuilder::NameOutput(const std::string& caption) {
+  const std::string inputPath = InputPathOfCaption(caption);
+  const std::string outputPath = BuildOutputName(FModel, inputPath, FRunInputs, FRunOutputs);
+  FRunOutputs.push_back(outputPath);
+  FNamedOutputs.emplace_back(inputPath, outputPath);
+  return outputPath;
+}
+
 TBuildOutcome TJobBuilder::BuildJob(const TFileRow& row, int& jobIndex, std::string& outputPath) {
   const std::string inputPath = InputPathOfCaption(row.Caption);
-  outputPath = BuildOutputName(FModel, inputPath, FRunInputs, FRunOutputs);
+  const auto named = std::find_if(FNamedOutputs.begin(), FNamedOutputs.end(),
+                                  [&inputPath](const auto& entry) { return entry.first == inputPath; });
+  // A name decided earlier that has since become an input of the run, or, without overwriting, an
+  // existing file, is not used: the job gets a name of its own now (the earlier one stays reserved).
+  const bool wasNamed = named != FNamedOutputs.end() && OutputNameStillFree(FModel, named->second, FRunInputs);
+  if (named != FNamedOutputs.end()) {
+    if (wasNamed) outputPath = named->second;
+    FNamedOutputs.erase(named);
+  }
+  if (!wasNamed) outputPath = BuildOutputName(FModel, inputPath, FRunInputs, FRunOutputs);
   TInputOptions inputOptions;
   inputOptions.Initialise();
   inputOptions.FileName = inputPath;
@@ -62,7 +82,7 @@ TBuildOutcome TJobBuilder::BuildJob(const TFileRow& row, int& jobIndex, std::str
     FComponent.RemoveJob(jobIndex);
     return TBuildOutcome::OutputRefused;
   }
-  FRunOutputs.push_back(outputPath);
+  if (!wasNamed) FRunOutputs.push_back(outputPath);
   Notes = FComponent.JobNotes(jobIndex);
   return TBuildOutcome::Built;
 }

@@ -45,6 +45,11 @@ class TJobBuilder {
   void StartRun(const std::vector<std::string>& inputs);
   // A file that arrived during the run (to be converted later): no output of the run is named as it.
   void AddRunInput(const std::string& input);
+  // Names the output of an input of the run before its job is built, so that a run's outputs can be
+  // decided before any of its jobs starts: the name is kept from every other output of the run, and
+  // the next BuildJob of that input uses it. Named in the inputs' order, the names are the ones that
+  // building the jobs one after another gives.
+  std::string NameOutput(const std::string& caption);
   // Engine options for every output applied after the record, one name=value pair per line: they
   // override the profile's settings and the record's fields (the command line's -x).
   std::string OverridingOutputOptions;
@@ -57,6 +62,7 @@ class TJobBuilder {
   const TWindowModel& FModel;
   std::vector<std::string> FRunInputs;
   std::vector<std::string> FRunOutputs;
+  std::vector<std::pair<std::string, std::string>> FNamedOutputs;  // input, its output; not yet built
 };
 
 // The picture-shape choices of a row under the window's current selections.

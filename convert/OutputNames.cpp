@@ -46,6 +46,11 @@ std::string UniqueOutputName(const std::string& path, const std::string& extensi
   return candidate;
 }
 
+bool OutputNameStillFree(const TWindowModel& model, const std::string& output, const std::vector<std::string>& inputs) {
+  if (NamesOneOf(output, inputs)) return false;
+  return model.CheckBoxOverWrite || !FileExists(output);
+}
+
 std::string BuildOutputName(const TWindowModel& model, const std::string& inputPath,
                             const std::vector<std::string>& otherInputs,
                             const std::vector<std::string>& runOutputs) {

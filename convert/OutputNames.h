@@ -16,6 +16,11 @@ std::string BuildOutputName(const TWindowModel& model, const std::string& inputP
                             const std::vector<std::string>& otherInputs = {},
                             const std::vector<std::string>& runOutputs = {});
 
+// Whether an output named earlier in the run (see BuildOutputName) may still be written: it names no
+// input of the run (inputs that arrived since included) and, without overwriting, no file has
+// appeared there since.
+bool OutputNameStillFree(const TWindowModel& model, const std::string& output, const std::vector<std::string>& inputs);
+
 // `path` with its extension replaced by `extension` ("." included), or, when that file exists or is
 // one of `taken`, the first of base-1, base-2, ... with that extension that is neither.
 std::string UniqueOutputName(const std::string& path, const std::string& extension,

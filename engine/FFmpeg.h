@@ -497,6 +497,12 @@ class TFFmpeg : public TCustomFFmpeg {
   TOutputOptions FOutputOptions;
   // Set when a stop has asked a termination thread to report this job without running it.
   bool FTerminationQueued = false;
+  // Set under the component's lock once the component has reported this job's termination.
+  bool FEndReported = false;
+
+  // Whether the job has started, or been stopped before it ran, and its termination has not been
+  // reported yet (the component's lock held).
+  bool EndAwaited() const { return (FRunning || FTerminated || FTerminationQueued) && !FEndReported; }
 
   // Job control used by the component.
   void StopJob();

@@ -209,9 +209,9 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& fileName) {
         // RealMedia video decoders report no pixel format before decoding; .rmvb files are 4:2:0.
         if (codec->pix_fmt == AV_PIX_FMT_NONE && HasExtension(fileName, ".rmvb")) codec->pix_fmt = AV_PIX_FMT_YUV420P;
         FFramePixFmt = codec->pix_fmt;
-        const AVRational rate = EstimateFrameRate(context, stream);
-        FFrameRate = TRational{rate.num, rate.den};
-        FFrameRateVaries = FrameRateVaries(stream);
+        const TInputFrameRate rate = EstimateFrameRate(context, stream);
+        FFrameRate = TRational{rate.Rate.num, rate.Rate.den};
+        FFrameRateVaries = rate.Varies;
         if (FVideoDisabled)
           stream->discard = AVDISCARD_ALL;
         else if (FVideoDiscard != 0)
@@ -234,7 +234,7 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& fileName) {
     }
   }
 
-  // After the streams: estimating a frame rate may read ahead and seek back to the start.
+  // The start asked for ("ss"), from the input's own start.
   int64_t timestamp = FStartTime;
   if (context->start_time != AV_NOPTS_VALUE) timestamp += context->start_time;
   if (FStartTime != 0) {

@@ -138,11 +138,15 @@ bool KeepsPictureTimes(const AVFormatContext* output, const AVCodec* encoder) {
                      [muxer](const char* name) { return std::strcmp(muxer, name) == 0; });
 }
 
-// The first of the rates with the smallest error against the wanted rate.
-AVRational ClosestFrameRate(AVRational wanted, const AVRational* rates, int count) {
+// The first of the rates with the smallest error against the wanted rate. With notBelow, only the
+// rates not below the wanted one count while there is one: the rate most pictures of a varying-rate
+// input come at is not lowered, which would drop them.
+AVRational ClosestFrameRate(AVRational wanted, const AVRational* rates, int count, bool notBelow) {
+  notBelow = notBelow && std::any_of(rates, rates + count, [wanted](AVRational r) { return av_cmp_q(r, wanted) >= 0; });
   AVRational best = rates[0];
   AVRational bestError{INT_MAX, 1};
   for (int i = 0; i < count; ++i) {
+    if (notBelow && av_cmp_q(rates[i], wanted) < 0) continue;
     const AVRational error = FrameRateError(wanted, rates[i]);
     if (static_cast<int64_t>(error.num) * bestError.den < static_cast<int64_t>(bestError.num) * error.den) {
       best = rates[i];
@@ -359,12 +363,13 @@ void TCustomFFmpeg::NewVideoStream(AVFormatContext* output) {
     codec->flags2 |= flags2;
     CopyGenericOptions(codec, options, AV_OPT_FLAG_VIDEO_PARAM | AV_OPT_FLAG_ENCODING_PARAM);
 
-    // Frame rate: the one asked for (within the maximum), or the closest the encoder supports.
+    // Frame rate: the one asked for (within the maximum), or the closest the encoder supports (for
+    // an input of varying rate, the closest not below the rate most of its pictures come at).
     AVRational rate = FFrameRate.Num != 0 ? AVRational{FFrameRate.Num, FFrameRate.Den} : AVRational{25, 1};
     rate = WithinMaximumRate(rate, AVRational{FMaxFrameRate.Num, FMaxFrameRate.Den});
     if (encoder && encoder->supported_framerates) {
       const AVRational asked = rate;
-      rate = ClosestFrameRate(rate, encoder->supported_framerates, UsableFrameRateCount(encoder, codec));
+      rate = ClosestFrameRate(rate, encoder->supported_framerates, UsableFrameRateCount(encoder, codec), FFrameRateVaries);
       if (av_cmp_q(rate, asked) != 0) Log(1, FrameRateChange(encoder, asked, rate));
     } else {
       rate = FitFrameRate(rate);

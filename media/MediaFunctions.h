@@ -74,6 +74,8 @@
   X(avformat, av_guess_format)                                                                     \
   X(avformat, av_guess_codec)                                                                      \
   X(avformat, av_guess_frame_rate)                                                                 \
+  X(avformat, avformat_index_get_entries_count)                                                    \
+  X(avformat, avformat_index_get_entry)                                                            \
   X(avformat, av_muxer_iterate)                                                                    \
   X(avformat, av_demuxer_iterate)                                                                  \
   X(avformat, av_filename_number_test)                                                             \

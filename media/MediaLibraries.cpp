@@ -181,7 +181,11 @@ int EngineLogLevelOf(int libraryLevel) {
 
 void SetMediaLogLevel(int engineLevel) {
   GlobalLogLevel = engineLevel;
-  if (av::av_log_set_level) av::av_log_set_level(LibraryLogLevel(engineLevel));
+  // Every job start sets the level, while other jobs' threads read the library's plain variable:
+  // it is written only when it changes.
+  if (!av::av_log_set_level || !av::av_log_get_level) return;
+  const int level = LibraryLogLevel(engineLevel);
+  if (av::av_log_get_level() != level) av::av_log_set_level(level);
 }
 
 namespace {

@@ -7,26 +7,10 @@
 # A1 and B1 are A and B with one codec thread, as the window converts; BENCH_TARGETS=" " leaves them out.
 # Usage: scripts/bench.sh [seconds...] (default: 20 60); ROUNDS=5 scripts/bench.sh 60
 # The older targets (pattern clip, one codec thread): BENCH_PATTERN=1 scripts/bench.sh
-set -euo pipefail
-cd "$(dirname "$0")/.."
-cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DCLIPVANE_BUILD_APP=OFF >/dev/null
-cmake --build build-bench --target clipvane-bench >/dev/null
-bench=build-bench/bench/clipvane-bench
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-rounds=${ROUNDS:-3}
+source "$(dirname "$0")/bench-common.sh"
+bench_build
 lengths=("$@")
 [ ${#lengths[@]} -eq 0 ] && lengths=(20 60)
-results="$work/results"
-
-# run LABEL COMMAND...: one conversion, its line kept under LABEL for the medians.
-run() {
-  local label=$1
-  shift
-  local line
-  line=$("$@")
-  echo "$label $line" | tee -a "$results"
-}
 
 for seconds in "${lengths[@]}"; do
   clip="$work/busy-${seconds}s.mp4"
@@ -56,16 +40,4 @@ for seconds in "${lengths[@]}"; do
 done
 
 echo "== medians of $rounds (label target loop: wall s, CPU s, cores busy, peak MiB)"
-# Fields: label target loop N frames wall W s cpu C s busy B F fps peak P MiB
-awk '{ key = $1 " " $2 " " $3; n = ++count[key]; wall[key, n] = $7; cpu[key, n] = $10; peak[key, n] = $17 }
-  function median(array, key, n,    i, j, t, v) {
-    for (i = 1; i <= n; ++i) v[i] = array[key, i]
-    for (i = 1; i <= n; ++i) for (j = i + 1; j <= n; ++j) if (v[j] < v[i]) { t = v[i]; v[i] = v[j]; v[j] = t }
-    return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
-  }
-  END {
-    for (key in count) {
-      n = count[key]; w = median(wall, key, n); c = median(cpu, key, n)
-      printf "%-28s wall %7.2f  cpu %7.2f  busy %4.2f  peak %6.1f\n", key, w, c, c / w, median(peak, key, n)
-    }
-  }' "$results" | sort
+medians 1

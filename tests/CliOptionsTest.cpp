@@ -30,6 +30,13 @@ TEST(CliOptions, DefaultsAreTheWindowsFirstStart) {
   EXPECT_EQ(VolumeValue(model.TrackBar1), 255);
   EXPECT_EQ(model.ComboAspectRatio.Text(), "Original");
   EXPECT_EQ(model.ComboLetterBox.Text(), "None");
+  EXPECT_EQ(options.Jobs, 1);
+}
+
+TEST(CliOptions, JobsTakeACountOrAuto) {
+  const std::pair<std::vector<std::string>, int> cases[] = {
+      {{"--jobs", "3"}, 3}, {{"--jobs=2"}, 2}, {{"-j", "auto"}, 0}, {{"--jobs", "auto"}, 0}, {{"-j", "1"}, 1}};
+  for (const auto& [args, jobs] : cases) EXPECT_EQ(Parse(args).Jobs, jobs) << args[0];
 }
 
 TEST(CliOptions, SettingsChooseTheProfilesItems) {
@@ -106,6 +113,7 @@ TEST(CliOptions, MalformedArgumentsAreUsageErrors) {
   const std::vector<std::vector<std::string>> cases = {
       {"--volume", "11"}, {"--volume", "x"},   {"--volume"},       {"--aspect", "2:1"}, {"--progress", "xml"},
       {"-x", "novalue"},  {"-x", "=1"},        {"--colour", "red"}, {"--profile"},
+      {"--jobs", "0"},    {"--jobs", "Auto2"}, {"--jobs"},         {"-j", "-1"},
   };
   for (const auto& args : cases) EXPECT_THROW(Parse(args), TUsageError) << args[0];
 }

@@ -156,3 +156,25 @@ TEST(LogList, FindTakesTheFirstRecordThenChains) {
   EXPECT_EQ(list.Find(9).Text, "");  // the freed first record is taken again
   EXPECT_EQ(list.Find(7).Text, "");
 }
+
+// Records of threads whose lines all ended go, so that a long run of jobs, each with threads of its
+// own, leaves none behind; a chained record moves up when the first goes.
+TEST(LogList, ForgetDropsEndedThreads) {
+  TLogList list;
+  list.Find(7).Text = "seven";
+  list.Find(9).Text = "nine";
+  list.Find(11).Text = "eleven";
+  EXPECT_EQ(list.Records(), 3);
+  list.Forget(7);  // the first
+  EXPECT_EQ(list.Records(), 2);
+  EXPECT_EQ(list.Find(9).Text, "nine");
+  EXPECT_EQ(list.Find(11).Text, "eleven");
+  EXPECT_EQ(list.Records(), 2);
+  list.Forget(9);
+  list.Forget(12);  // no record: nothing
+  list.Forget(11);
+  EXPECT_EQ(list.Records(), 1);
+  EXPECT_EQ(list.Find(13).Text, "");  // the free first record
+  EXPECT_EQ(list.Records(), 1);
+}
+

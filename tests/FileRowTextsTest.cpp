@@ -109,4 +109,40 @@ TEST(RunEstimateTest, RestOfTheFileAndTheQueueAtTheMeasuredSpeed) {
   EXPECT_EQ(estimate.Text(), "");
 }
 
+// Two files at once: the speed is all the media they converted over the run's wall time, and what is
+// left is the rest of both plus the queue.
+TEST(RunEstimateTest, SeveralFilesAtOnce) {
+  TRunEstimate estimate;
+  const auto start = TRunEstimate::TClock::now();
+  estimate.StartRun(start);
+  estimate.FileStarted(60000, 60000, 1);
+  estimate.FileStarted(30000, 30000, 2);
+  EXPECT_EQ(estimate.Percentage(), 0);
+  // 10 s + 10 s of media in 4 s; 50 s + 20 s of them and 30 s queued remain: 100 s at 5x, 20 s.
+  estimate.Progress(start + 4s, 10000, 60000, 30000, 1);
+  estimate.Progress(start + 4s, 10000, 30000, 30000, 2);
+  EXPECT_EQ(estimate.Text(), "Time left: 00:00:20");
+  EXPECT_EQ(estimate.Percentage(), 16);  // 20 s of 120 s
+  // The second file ends whole; a third (30 s, the queued one) starts with nothing queued after it.
+  estimate.FileEnded(true, 2);
+  estimate.FileStarted(30000, 0, 3);
+  EXPECT_EQ(estimate.Percentage(), 33);  // 40 s of 120 s, as the bar showed before the start
+  estimate.Progress(start + 8s, 20000, 60000, 0, 1);
+  // 30 + 20 s in 8 s; 40 s + 30 s left at 6.25x: 11.2 s, shown as 12.
+  EXPECT_EQ(estimate.Text(), "Time left: 00:00:12");
+  EXPECT_EQ(estimate.Percentage(), 41);  // 50 s of 120 s
+  // A file of unknown length among them: neither figure is known.
+  estimate.FileStarted(0, 0, 4);
+  EXPECT_EQ(estimate.Percentage(), -1);
+  estimate.Progress(start + 9s, 21000, 60000, 0, 1);
+  EXPECT_EQ(estimate.Text(), "Time left: unknown");
+  // A stopped file counts what it converted; an unknown one that ends takes its unknown with it.
+  estimate.FileEnded(false, 4);
+  estimate.FileEnded(false, 3);
+  estimate.FileEnded(false, 1);
+  EXPECT_EQ(estimate.Percentage(), 100);  // nothing is left to do
+  estimate.Stop();
+  EXPECT_EQ(estimate.Percentage(), -1);
+}
+
 }  // namespace

@@ -1,6 +1,9 @@
 // The job builder against the real component: the three outcomes and the record it hands over.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "ClipCatalogue.h"
 #include "FillComboOutputFormatPAS.h"
 #include "JobBuilder.h"
@@ -90,6 +93,61 @@ TEST_F(JobBuilderTest, ASettingThatIsNotANumberEscapesAfterTheInputWasAdded) {
   const TFileRow row{Clip("avi_mpeg4_mp3"), "160x120"};
   EXPECT_THROW(Builder.BuildJob(row, Index, Output), EConvertError);
   EXPECT_EQ(Component.JobCount(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Outputs named for a whole run before any job is built: the same input twice and an input called
+// alike in another folder each get their own numbered name; the jobs, built in any order, use them.
+TEST_F(JobBuilderTest, OutputsNamedBeforeTheJobsAreTheOnesTheJobsGet) {
+  const std::string other = Scratch("other");
+  std::filesystem::create_directories(other);
+  std::filesystem::copy_file(Clip("avi_mpeg4_mp3"), other + "/mpeg4_mp3.avi");
+  const std::vector<std::string> inputs = {Clip("avi_mpeg4_mp3"), other + "/mpeg4_mp3.avi", Clip("avi_mpeg4_mp3")};
+  Builder.StartRun(inputs);
+  std::vector<std::string> named;
+  for (const std::string& input : inputs) named.push_back(Builder.NameOutput(input));
+  EXPECT_EQ(named, (std::vector<std::string>{Scratch("mpeg4_mp3.mov"), Scratch("mpeg4_mp3-1.mov"),
+                                             Scratch("mpeg4_mp3-2.mov")}));
+  // Built last to first: the second input still gets its own name, and the same input twice gets
+  // the names in their order.
+  ASSERT_EQ(Builder.BuildJob({inputs[1], "160x120"}, Index, Output), TBuildOutcome::Built);
+  EXPECT_EQ(Output, named[1]);
+  ASSERT_EQ(Builder.BuildJob({inputs[0], "160x120"}, Index, Output), TBuildOutcome::Built);
+  EXPECT_EQ(Output, named[0]);
+  ASSERT_EQ(Builder.BuildJob({inputs[2], "160x120"}, Index, Output), TBuildOutcome::Built);
+  EXPECT_EQ(Output, named[2]);
+  // An input that was not named beforehand is named at its build, apart from all of them.
+  ASSERT_EQ(Builder.BuildJob({inputs[0], "160x120"}, Index, Output), TBuildOutcome::Built);
+  EXPECT_EQ(Output, Scratch("mpeg4_mp3-3.mov"));
+}
+
+// A name decided before the run that is no longer free when the job is built: a file dropped into
+// the list since (overwriting on), or a file that appeared there (overwriting off). The job gets a
+// name of its own instead, and no input or newcomer is written over.
+TEST_F(JobBuilderTest, ANamedOutputThatIsNoLongerFreeIsNamedAgain) {
+  for (const bool overwrite : {true, false}) {
+    SCOPED_TRACE(overwrite ? "overwriting" : "not overwriting");
+    Model.CheckBoxOverWrite = overwrite;
+    const std::string input = Clip("avi_mpeg4_mp3");
+    Builder.StartRun({input});
+    const std::string named = Builder.NameOutput(input);
+    const std::string arrived = overwrite ? "dropped" : "appeared";
+    std::filesystem::remove(named);
+    { std::ofstream(named) << arrived; }
+    if (overwrite) Builder.AddRunInput(named);
+    ASSERT_EQ(Builder.BuildJob({input, "160x120"}, Index, Output), TBuildOutcome::Built);
+    EXPECT_NE(Output, named);
+    EXPECT_EQ(Output, Scratch("mpeg4_mp3-1.mov"));
+    std::ifstream kept(named);
+    std::string text;
+    kept >> text;
+    EXPECT_EQ(text, arrived);
+    Component.ClearJobs();
+    for (const std::string& file : {named, Output}) std::filesystem::remove(file);
+  }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <future>
 #include <set>
 #include <thread>
@@ -631,4 +632,137 @@ TEST_F(JobsTest, DetachedProgressHandlerNeverRunsAfterSetEvent) {
   Component.StopAll();
   Component.ClearJobs();
   EXPECT_EQ(Component.JobCount(), 0);
+}
+
+// ---- Several jobs at once ------------------------------------------------------------------------------
+
+// Jobs started one by one run side by side, each on a thread of its own; every event names its job,
+// each job ends once, and the all-done call comes once, after the last of them.
+TEST_F(JobsTest, StartedJobsRunSideBySideEachUnderItsOwnIndex) {
+  for (int i = 0; i < 3; ++i) AddJob(true, true);  // real time: each lasts about a second
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(Component.StartJob(i)) << Component.LastErrorText();
+  EXPECT_EQ(Component.RunningJobs(), 3);
+  EXPECT_FALSE(Component.StartJob(1));
+  EXPECT_EQ(Component.LastErrorText(), "Job 1 has already started");
+  EXPECT_FALSE(Component.StartJob(3));
+  ASSERT_TRUE(WaitFor([](const auto& events) { return HasProgress(events, 0) && HasProgress(events, 1) &&
+                                                      HasProgress(events, 2); }));
+  // All three were converting at once: none had ended when the last one reported progress.
+  EXPECT_TRUE(Terminations().empty());
+  ASSERT_TRUE(WaitAllDone());
+  EXPECT_EQ(Component.RunningJobs(), 0);
+
+  std::map<int, std::set<unsigned long>> threads;
+  std::map<int, int> ends;
+  bool endedBefore[3] = {};
+  for (const TJobEvent& event : Events()) {
+    if (event.Index < 0) continue;
+    ASSERT_LT(event.Index, 3);
+    EXPECT_FALSE(endedBefore[event.Index]) << "an event of job " << event.Index << " after its end";
+    if (event.Kind == kTerminate) {
+      endedBefore[event.Index] = true;
+      ++ends[event.Index];
+      EXPECT_TRUE(event.Finished);
+      EXPECT_FALSE(event.Exception) << event.Text;
+    } else if (event.Kind == kProgress) {
+      threads[event.Index].insert(event.Thread);
+    }
+  }
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(ends[i], 1);
+    EXPECT_EQ(threads[i].size(), 1u);
+  }
+  EXPECT_NE(*threads[0].begin(), *threads[1].begin());
+  EXPECT_NE(*threads[1].begin(), *threads[2].begin());
+  const auto terminations = Terminations();
+  ASSERT_EQ(terminations.size(), 4u);
+  EXPECT_EQ(terminations.back().Index, -1);
+}
+
+// An ended job taken out (here from inside its own termination event) leaves its position empty: the
+// job still running keeps its index for its remaining events, and the next job gets a new one.
+TEST_F(JobsTest, ReleasingAnEndedJobRenumbersNoOther) {
+  std::atomic<int> releasedInEvent = -1;
+  Component.OnTerminate = [this, &releasedInEvent](int index, bool finished, bool exception,
+                                                   const std::string& message) {
+    if (index == 0 && Component.ReleaseJob(0)) releasedInEvent = 0;
+    Record(TJobEvent{kTerminate, index, CurrentThreadId(), finished, exception, message});
+  };
+  AddJob(true);        // ends quickly
+  AddJob(true, true);  // real time: still running when the first has ended
+  ASSERT_TRUE(Component.StartJob(0));
+  ASSERT_TRUE(Component.StartJob(1));
+  ASSERT_TRUE(WaitFor([](const auto& events) {
+    return std::any_of(events.begin(), events.end(), [](const TJobEvent& e) { return e.Kind == kTerminate; });
+  }));
+  EXPECT_EQ(releasedInEvent, 0);
+  EXPECT_FALSE(Component.ReleaseJob(1));  // still converting
+  EXPECT_EQ(Component.LastErrorText(), "Job 1 has not ended");
+  EXPECT_FALSE(Component.ReleaseJob(0));  // already out
+  EXPECT_EQ(Component.JobCount(), 2);
+  const size_t eventsBefore = Events().size();
+
+  const int next = AddJob(true, true);
+  EXPECT_EQ(next, 2);
+  ASSERT_TRUE(Component.StartJob(next));
+  ASSERT_TRUE(WaitAllDone());
+  const auto events = Events();
+  bool progressOfJob1AfterRelease = false;
+  for (size_t i = eventsBefore; i < events.size(); ++i) {
+    EXPECT_NE(events[i].Index, 0) << events[i].Text;
+    progressOfJob1AfterRelease = progressOfJob1AfterRelease || (events[i].Kind == kProgress && events[i].Index == 1);
+  }
+  EXPECT_TRUE(progressOfJob1AfterRelease);
+  const auto terminations = Terminations();
+  ASSERT_EQ(terminations.size(), 4u);  // 0, then 1 and 2 in either order, then all done
+  EXPECT_EQ(terminations[0].Index, 0);
+  EXPECT_EQ((std::set<int>{terminations[1].Index, terminations[2].Index}), (std::set<int>{1, 2}));
+  EXPECT_EQ(terminations[3].Index, -1);
+
+  // Ended jobs can all be released; clearing the list starts the indexes again at 0.
+  EXPECT_TRUE(Component.ReleaseJob(1));
+  EXPECT_TRUE(Component.ReleaseJob(2));
+  EXPECT_EQ(Component.JobCount(), 3);
+  Component.ClearJobs();
+  EXPECT_EQ(Component.JobCount(), 0);
+  EXPECT_EQ(AddJob(false), 0);
+}
+
+// Stopping one job (a skipped file) ends it as stopped; the other goes on to its end.
+TEST_F(JobsTest, StopJobStopsThatJobAlone) {
+  for (int i = 0; i < 2; ++i) AddJob(true, true);
+  const int notStarted = AddJob(true);
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(Component.StartJob(i));
+  ASSERT_TRUE(WaitFor([](const auto& events) { return HasProgress(events, 0) && HasProgress(events, 1); }));
+  Component.StopJob(1);
+  Component.StopJob(7);  // no such job: nothing
+  ASSERT_TRUE(WaitFor([](const auto& events) {
+    return std::any_of(events.begin(), events.end(), [](const TJobEvent& e) { return e.Kind == kTerminate; });
+  }));
+  // A job that never started reports its end from a termination thread, and is not run afterwards.
+  Component.StopJob(notStarted);
+  EXPECT_FALSE(Component.StartJob(notStarted));
+  ASSERT_TRUE(WaitAllDone());
+  std::map<int, bool> finished;
+  for (const TJobEvent& event : Terminations()) finished[event.Index] = event.Finished;
+  EXPECT_EQ(Terminations().front().Index, 1);
+  EXPECT_FALSE(finished[1]);
+  EXPECT_TRUE(finished[0]);
+  EXPECT_FALSE(finished[notStarted]);
+  EXPECT_EQ(Terminations().size(), 4u);
+  EXPECT_EQ(Terminations().back().Index, -1);
+}
+
+// Pause and resume act on every running job.
+TEST_F(JobsTest, PauseAllHoldsEveryStartedJob) {
+  for (int i = 0; i < 2; ++i) AddJob(true, true);
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(Component.StartJob(i));
+  ASSERT_TRUE(WaitFor([](const auto& events) { return HasProgress(events, 0) && HasProgress(events, 1); }));
+  Component.PauseAll();
+  std::this_thread::sleep_for(1500ms);  // longer than either job has left
+  EXPECT_TRUE(Terminations().empty());
+  EXPECT_EQ(Component.RunningJobs(), 2);
+  Component.ResumeAll();
+  ASSERT_TRUE(WaitAllDone());
+  for (const TJobEvent& event : Terminations()) EXPECT_TRUE(event.Finished);
 }

@@ -63,7 +63,8 @@ double VideoLength(const std::string& path) {
   return times.back() + steps[steps.size() / 2] - times.front();
 }
 
-// Pairs every output picture with the input picture shown at its time (1 ms of leeway): the mean
+// Pairs every output picture with the input picture shown at its time (1 ms of leeway), each file's
+// times counted from its first picture (an MPEG stream starts late by its muxer's delay): the mean
 // luma PSNR, and how many input pictures were shown.
 struct TPairing {
   double MeanPsnr = 0;
@@ -73,9 +74,11 @@ TPairing PairByTime(const std::vector<std::pair<double, TFramePtr>>& input,
                     const std::vector<std::pair<double, TFramePtr>>& output) {
   TPairing pairing;
   std::vector<bool> shown(input.size());
+  if (input.empty() || output.empty()) return pairing;
   for (const auto& [time, picture] : output) {
+    const double inputTime = time - output.front().first + input.front().first;
     size_t match = 0;
-    while (match + 1 < input.size() && input[match + 1].first <= time + 0.001) ++match;
+    while (match + 1 < input.size() && input[match + 1].first <= inputTime + 0.001) ++match;
     shown[match] = true;
     pairing.MeanPsnr += PicturePsnr(*input[match].second, *picture) / double(output.size());
   }
@@ -129,22 +132,40 @@ namespace {
 
 // ---- Variable frame rate with "Auto" ------------------------------------------------------------
 
-// A recording at 30, then 10, then 60 pictures per second, with reordered pictures.
-std::string WriteVariableRateClip(const std::string& path) {
+// A recording whose pictures come in stretches of a rate each (pictures, per second), their times
+// rounded to the time base.
+struct TStretch {
+  int Pictures;
+  double Rate;
+};
+std::string WriteStretchesClip(const std::string& path, AVRational timeBase, std::initializer_list<TStretch> stretches) {
   TStreamWriter writer(path);
-  const int video = writer.AddVideo("libx264", 160, 120, AVRational{1, 90000});
+  const int video = writer.AddVideo("libx264", 160, 120, timeBase);
   writer.Begin();
   int index = 0;
-  int64_t pts = 0;
-  for (int i = 0; i < 30; ++i, pts += 3000) writer.WritePicture(video, index++, pts);
-  for (int i = 0; i < 10; ++i, pts += 9000) writer.WritePicture(video, index++, pts);
-  for (int i = 0; i < 60; ++i, pts += 1500) writer.WritePicture(video, index++, pts);
+  double seconds = 0;
+  for (const TStretch& stretch : stretches)
+    for (int i = 0; i < stretch.Pictures; ++i, seconds += 1 / stretch.Rate)
+      writer.WritePicture(video, index++, std::llround(seconds / av_q2d(timeBase)));
   writer.Finish();
   return path;
 }
 
+// At 30, then 10, then 60 pictures per second, with reordered pictures: the library's estimate is
+// the rate of the fastest stretch.
+std::string WriteVariableRateClip(const std::string& path) {
+  return WriteStretchesClip(path, AVRational{1, 90000}, {{30, 30}, {10, 10}, {60, 60}});
+}
+
+// At 10, then 30, then 60 pictures per second, in Matroska's milliseconds: the library sees only the
+// slow start and takes the file for a constant 10, though most pictures come at 30.
+std::string WriteSlowStartClip(const std::string& path) {
+  return WriteStretchesClip(path, AVRational{1, 1000}, {{55, 10}, {80, 30}, {31, 60}});
+}
+
 struct TVariableRateCase {
   const char* Name;
+  bool SlowStart;       // the clip that starts slow, else the 30/10/60 one
   const char* Profile;
   bool EveryPicture;    // the container keeps each picture's own time
   double MinimumRate;   // else a constant rate at least this
@@ -158,28 +179,38 @@ class VariableRateTest : public OnTimeTest, public testing::WithParamInterface<T
 // is needed, it is no lower than the rate most pictures come at.
 TEST_P(VariableRateTest, AutoKeepsThePicturesOnTime) {
   const TVariableRateCase& c = GetParam();
-  const std::string input = WriteVariableRateClip(Scratch("vfr.mp4"));
+  const std::string input =
+      c.SlowStart ? WriteSlowStartClip(Scratch("slow_start.mkv")) : WriteVariableRateClip(Scratch("vfr.mp4"));
   const TFileReport report = Convert(input, c.Profile, "Auto");
   ASSERT_EQ(report.State, "Done") << report.Message;
 
   const auto source = TimedPictures(input), output = TimedPictures(report.Output);
-  ASSERT_EQ(source.size(), 100u);
+  ASSERT_EQ(source.size(), c.SlowStart ? 166u : 100u);
   const TPairing pairing = PairByTime(source, output);
   EXPECT_GE(pairing.MeanPsnr, c.MinimumPsnr);
-  EXPECT_EQ(pairing.Shown, source.size());
   if (c.EveryPicture) {
     EXPECT_EQ(output.size(), source.size());
+    EXPECT_EQ(pairing.Shown, source.size());
   } else {
     const TProbedFile probed = ProbeFile(report.Output);
     ASSERT_EQ(probed.Error, "");
-    EXPECT_GE(av_q2d(probed.Streams[probed.FirstStream(AVMEDIA_TYPE_VIDEO)].FrameRate), c.MinimumRate);
+    const double rate = av_q2d(probed.Streams[probed.FirstStream(AVMEDIA_TYPE_VIDEO)].FrameRate);
+    EXPECT_GE(rate, c.MinimumRate);
+    // Every picture that lasts at least one output picture is shown.
+    size_t lasting = 1;
+    for (size_t i = 0; i + 1 < source.size(); ++i) lasting += source[i + 1].first - source[i].first >= 1 / rate - 0.002;
+    EXPECT_GE(pairing.Shown, lasting);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Containers, VariableRateTest,
-    testing::Values(TVariableRateCase{"mp4", "MP4 - MPEG4 Video (*.mp4)", true, 0, 45},
-                    TVariableRateCase{"avi_xvid", "AVI - XviD Video (*.avi)", false, 30, 40}),
+    testing::Values(TVariableRateCase{"mp4", false, "MP4 - MPEG4 Video (*.mp4)", true, 0, 45},
+                    TVariableRateCase{"avi_xvid", false, "AVI - XviD Video (*.avi)", false, 30, 40},
+                    TVariableRateCase{"slow_start_into_mp4", true, "MP4 - MPEG4 Video (*.mp4)", true, 0, 45},
+                    TVariableRateCase{"slow_start_into_avi_xvid", true, "AVI - XviD Video (*.avi)", false, 30, 40},
+                    TVariableRateCase{"slow_start_into_mpeg1", true, "MPEG-1 Movie (*.mpg)", false, 30, 30},
+                    TVariableRateCase{"slow_start_into_mpeg2", true, "MPEG-2 Movie (*.mpg)", false, 30, 30}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace
@@ -188,27 +219,63 @@ namespace {
 
 // ---- Programme streams into DVD -----------------------------------------------------------------
 
-// A 25 pictures a second MPEG programme stream into NTSC DVD (29.97): the pictures keep their
-// times, so the video lasts as long as the sound.
-TEST_F(OnTimeTest, ProgrammeStreamAt25IntoDvdKeepsItsLength) {
+// A programme stream of 25 pictures a second as muxers write them: MPEG-1 or MPEG-2 video with MP2
+// sound, pictures sharing packets (only the first of a packet carries its time), clocks that start
+// late or wrap, a sequence header whose rate is not the pictures' rate.
+struct TProgrammeStreamCase {
+  const char* Name;
+  const char* Muxer;
+  const char* Encoder;
+  int Width, Height;
+  AVRational TimeBase;  // the encoder's, which its sequence header states as the rate
+  int Step;             // time-base ticks per picture
+  int BFrames;
+  double Start;         // seconds
+  int SampleRate;
+};
+void PrintTo(const TProgrammeStreamCase& c, std::ostream* out) { *out << c.Name; }
+
+class ProgrammeStreamTest : public OnTimeTest, public testing::WithParamInterface<TProgrammeStreamCase> {};
+
+// Into NTSC DVD (29.97) the pictures keep their times, repeated as the rate needs: the video lasts
+// as long as the sound.
+TEST_P(ProgrammeStreamTest, At25IntoDvdKeepsItsLength) {
+  const TProgrammeStreamCase& c = GetParam();
   const std::string input = Scratch("press.mpg");
   {
-    TStreamWriter writer(input, "mpeg");
-    const int video = writer.AddVideo("mpeg1video", 352, 288, AVRational{1, 25}, AV_PIX_FMT_YUV420P, 2);
-    const int audio = writer.AddAudio("mp2", 44100, 2);
+    TStreamWriter writer(input, c.Muxer);
+    const int video = writer.AddVideo(c.Encoder, c.Width, c.Height, c.TimeBase, AV_PIX_FMT_YUV420P, c.BFrames);
+    const int audio = writer.AddAudio("mp2", c.SampleRate, 2);
     writer.Begin();
-    for (int i = 0; i < 100; ++i) writer.WritePicture(video, i, i);
-    writer.WriteTone(audio, 0.0, 4.0);
+    const int64_t first = std::llround(c.Start / av_q2d(c.TimeBase));
+    for (int i = 0; i < 100; ++i) writer.WritePicture(video, i, first + int64_t{i} * c.Step);
+    writer.WriteTone(audio, c.Start, 4.0);
     writer.Finish();
   }
   const TFileReport report = Convert(input, "DVD - VOB (*.vob)");
   ASSERT_EQ(report.State, "Done") << report.Message;
   const int pictures = DecodeVideoFrames(report.Output, nullptr);
-  EXPECT_NEAR(pictures / (30000.0 / 1001), 4.0, 1.5 * 1001 / 30000.0) << pictures << " pictures";
+  // Within a picture of 25 (its last may last only a picture of the header's rate).
+  EXPECT_NEAR(pictures / (30000.0 / 1001), 4.0, 0.04 + 0.001) << pictures << " pictures";
   const TDecodedAudio sound = DecodeAudioSamples(report.Output);
   ASSERT_EQ(sound.Error, "");
   EXPECT_NEAR(sound.Seconds(), 4.0, 0.05);
 }
+
+// The 33-bit clock of MPEG streams wraps at this many seconds.
+constexpr double kClockWrap = 8589934592.0 / 90000;
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, ProgrammeStreamTest,
+    testing::Values(
+        TProgrammeStreamCase{"mpeg1_reordered", "mpeg", "mpeg1video", 352, 288, {1, 25}, 1, 2, 0, 44100},
+        TProgrammeStreamCase{"mpeg1_no_reordering", "mpeg", "mpeg1video", 352, 288, {1, 25}, 1, 0, 0.3, 44100},
+        TProgrammeStreamCase{"mpeg1_header_says_50", "mpeg", "mpeg1video", 352, 288, {1, 50}, 2, 2, 0, 44100},
+        TProgrammeStreamCase{"mpeg1_clock_wraps", "mpeg", "mpeg1video", 352, 288, {1, 25}, 1, 2, kClockWrap - 2, 44100},
+        TProgrammeStreamCase{"mpeg1_starts_at_an_hour", "mpeg", "mpeg1video", 352, 288, {1, 25}, 1, 2, 3600, 44100},
+        TProgrammeStreamCase{"mpeg2_vob", "vob", "mpeg2video", 720, 576, {1, 25}, 1, 2, 0.5, 48000},
+        TProgrammeStreamCase{"mpeg2_vob_header_says_50", "vob", "mpeg2video", 720, 576, {1, 50}, 2, 0, 0, 48000}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace
 

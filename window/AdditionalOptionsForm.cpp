@@ -1,6 +1,7 @@
 #include "AdditionalOptionsForm.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,7 +11,9 @@
 #include <QStandardPaths>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <algorithm>
 
+#include "EncodePipeline.h"
 #include "MainForm.h"
 #include "ProgramFiles.h"
 
@@ -60,14 +63,32 @@ TForm4::TForm4(TForm1* mainWindow) : QDialog(mainWindow), FMainWindow(mainWindow
   SpinEdit1->setRange(26, 47);
   SpinEdit1->setValue(27);
   auto* spinLabel = new QLabel(" Drop Down Items in Output Format List", group);
+  spinLabel->setObjectName("LabelDropDownItems");
   spinLabel->setBuddy(SpinEdit1);
+
+  ComboSimultaneousConversions = new QComboBox(group);
+  ComboSimultaneousConversions->setObjectName("ComboSimultaneousConversions");
+  ComboSimultaneousConversions->addItem("Auto", 0);
+  for (int count = 1; count <= AvailableCpuCount(); ++count)
+    ComboSimultaneousConversions->addItem(QString::number(count), count);
+  ComboSimultaneousConversions->setToolTip(
+      "How many files a run converts at once. Audio files and short clips convert sooner side by side;\n"
+      "\"Auto\" starts another file while the processors are not busy.");
+  SetSimultaneousConversions(1);
+  auto* simultaneousLabel = new QLabel("Simultaneous conversions", group);
+  simultaneousLabel->setObjectName("LabelSimultaneousConversions");
+  simultaneousLabel->setBuddy(ComboSimultaneousConversions);
 
   auto* spinRow = new QHBoxLayout;
   spinRow->addWidget(SpinEdit1);
   spinRow->addWidget(spinLabel, 1);
+  auto* simultaneousRow = new QHBoxLayout;
+  simultaneousRow->addWidget(ComboSimultaneousConversions);
+  simultaneousRow->addWidget(simultaneousLabel, 1);
   auto* groupLayout = new QVBoxLayout(group);
   groupLayout->addWidget(CheckBoxOverWrite);
   groupLayout->addLayout(spinRow);
+  groupLayout->addLayout(simultaneousRow);
 
   auto* button1 = new QPushButton("Done", this);
   button1->setObjectName("Button1");
@@ -102,6 +123,14 @@ void TForm4::SpinEdit1Change(int value) {
 
 void TForm4::Button1Click() { hide(); }
 
+int TForm4::SimultaneousConversions() const { return ComboSimultaneousConversions->currentData().toInt(); }
+
+// A number past the CPUs the process may use is that number; a negative one leaves the choice as it is.
+void TForm4::SetSimultaneousConversions(int count) {
+  if (count < 0) return;
+  ComboSimultaneousConversions->setCurrentIndex(std::min(count, ComboSimultaneousConversions->count() - 1));
+}
+
 void TForm4::LoadSettings() {
   QSettings store;
   FMainWindow->SetOutputFolder(store.contains("Output Folder") ? store.value("Output Folder").toString()
@@ -116,6 +145,9 @@ void TForm4::LoadSettings() {
   if (read && number >= 0) SpinEdit1->setValue(number);
   read = read && ReadInteger(store, "LetterBox", number);
   if (read && number >= 0) FMainWindow->SelectLetterBoxPosition(number);
+  // Not one of the design's five: read whatever became of them, and a store without it is not a
+  // failed read.
+  if (ReadInteger(store, "SimultaneousConversions", number)) SetSimultaneousConversions(number);
   if (!read) SaveSettings();
 }
 
@@ -126,5 +158,6 @@ void TForm4::SaveSettings() {
   store.setValue("Overwrite", CheckBoxOverWrite->isChecked() ? 1 : 0);
   store.setValue("DropDownItems", SpinEdit1->value());
   store.setValue("LetterBox", FMainWindow->LetterBoxPosition());
+  store.setValue("SimultaneousConversions", SimultaneousConversions());
   store.sync();  // a store that cannot be written is left as it is, without a message
 }

@@ -1,5 +1,5 @@
-// "Additional Options": the overwrite choice and the number of rows the output-format list shows when
-// opened. A non-modal dialog that stays on top; its choices take effect at once. It also loads and
+// "Additional Options": the overwrite choice, the number of rows the output-format list shows when
+// opened, and how many files a run converts at once. A non-modal dialog that stays on top; its choices take effect at once. It also loads and
 // saves the settings that persist between runs of the program.
 #pragma once
 
@@ -7,6 +7,7 @@
 #include <functional>
 
 class QCheckBox;
+class QComboBox;
 class QSpinBox;
 class TForm1;
 
@@ -18,6 +19,11 @@ class TForm4 : public QDialog {
 
   QCheckBox* CheckBoxOverWrite;
   QSpinBox* SpinEdit1;
+  // "Auto", then 1 to the number of CPUs the process may use.
+  QComboBox* ComboSimultaneousConversions;
+  // The chosen number of files converted at once; 0 for "Auto".
+  int SimultaneousConversions() const;
+  void SetSimultaneousConversions(int count);
   // Runs when the spin value changes (the main window sets its drop-down's visible rows).
   std::function<void(int)> OnDropDownItemsChange;
 
@@ -26,7 +32,8 @@ class TForm4 : public QDialog {
 
   // The five settings, in the user's settings store (the file Quillfen/Clipvane.conf of the user's
   // configuration folder): read into the controls, written from them. A value that is missing or of
-  // the wrong type ends the reading, and all five are written back from the controls.
+  // the wrong type ends the reading, and all five are written back from the controls. Beside them,
+  // "SimultaneousConversions" (0 for "Auto"): a store written before it existed loads with 1.
   void LoadSettings();
   void SaveSettings();
 

@@ -1,7 +1,9 @@
-// The conversion queue of the main window: a run converts the checked rows one after another, one
-// engine job at a time on one worker thread. The engine's events are handed to this thread; a 100 ms
-// timer starts the next row once the engine has been idle for two ticks.
+// The conversion queue of the main window: a run converts the checked rows in list order, each row's
+// job on a worker thread of its own, as many at once as the additional options say (one by default;
+// "Auto" asks the CPU meter). The engine's events are handed to this thread and reach the row of their
+// job; a 100 ms timer starts the next row once a place has been free for two ticks.
 #include <QCoreApplication>
+#include <algorithm>
 #include <stdexcept>
 #include <QDir>
 #include <QFileInfo>
@@ -16,6 +18,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include "AdditionalOptionsForm.h"
 #include "FileRowTexts.h"
 #include "LogForm.h"
 #include "MainForm.h"
@@ -28,16 +31,17 @@ const QString Information = "Information";
 // ---- Engine events ---------------------------------------------------------------------------------
 
 void TForm1::ConnectEngineEvents() {
-  // Called on the job's worker thread under the component's lock: only post, never wait for this
-  // thread, which may itself be waiting for that lock (stop, pause).
-  FVorlan.OnProgress = [this](int, int AFrameNumber, int, int ACurrentDuration, float, float, int64_t ACurrentSize,
-                              int ATotalOutputDuration) {
+  // Called on the jobs' worker threads under the component's lock: only post, never wait for this
+  // thread, which may itself be waiting for that lock (stop, pause). Each job's events come in its
+  // own order; its index tells its row.
+  FVorlan.OnProgress = [this](int AIndex, int AFrameNumber, int, int ACurrentDuration, float, float,
+                              int64_t ACurrentSize, int ATotalOutputDuration) {
     const int generation = FJobGeneration;
     QMetaObject::invokeMethod(
         this,
         [=, this] {
           if (generation == FJobGeneration)
-            VorlanProgress(AFrameNumber, ACurrentDuration, ACurrentSize, ATotalOutputDuration);
+            VorlanProgress(AIndex, AFrameNumber, ACurrentDuration, ACurrentSize, ATotalOutputDuration);
         },
         Qt::QueuedConnection);
   };
@@ -48,7 +52,8 @@ void TForm1::ConnectEngineEvents() {
         this,
         [=, this] {
           // A job's line names the file of the row that job was built for.
-          const QString source = AIndex >= 0 ? FJobFiles.value(generation, QString("job %1").arg(AIndex)) : QString();
+          const QString source =
+              AIndex >= 0 ? FJobFiles.value({generation, AIndex}, QString("job %1").arg(AIndex)) : QString();
           FLogForm->AddLine(source, ALogLevel, text);
         },
         Qt::QueuedConnection);
@@ -73,30 +78,54 @@ void TForm1::DetachEngineEvents() {
   FVorlan.SetEvent(&TCustomFFmpegComponent::OnTerminate, TTerminateEvent{});
 }
 
-void TForm1::VorlanProgress(int AFrameNumber, int ACurrentDuration, int64_t ACurrentSize, int ATotalOutputDuration) {
+void TForm1::VorlanProgress(int AIndex, int AFrameNumber, int ACurrentDuration, int64_t ACurrentSize,
+                            int ATotalOutputDuration) {
+  const auto job = FRunJobs.find(AIndex);
+  if (job == FRunJobs.end()) return;
+  job->OutputBytes = ACurrentSize;
   // The job's own row, wherever it is now; none when it was removed.
-  QTreeWidgetItem* row = FJobRow;
+  QTreeWidgetItem* row = job->Row;
   if (!row) return;
   ListView1->scrollToItem(row);
   const int percentage = ProgressPercentage(ACurrentDuration, ATotalOutputDuration);
   // Without a total there is no percentage: the row and the bar keep what they show.
   if (percentage >= 0) row->setText(ColumnProgress, QString::number(percentage) + "%");
-  StatusPanels[1]->setText("File Size : " + QString::number(ACurrentSize) + " Bytes");
+  // The outputs being written, together.
+  int64_t outputBytes = 0;
+  for (const TRunJob& written : FRunJobs) outputBytes += written.OutputBytes;
+  StatusPanels[1]->setText("File Size : " + QString::number(outputBytes) + " Bytes");
   row->setText(ColumnFrames, AFrameNumber == -1 ? QString(" ") : QString::number(AFrameNumber));
   if (!RunActive()) return;  // a stopped job that is ending: the bars belong to no run
-  if (percentage >= 0) ProgressBar1->setValue(percentage);
-  UpdateTimeLeft(ACurrentDuration, ATotalOutputDuration);
+  FEstimate.Progress(TRunEstimate::TClock::now(), ACurrentDuration, ATotalOutputDuration, QueuedMs(), AIndex);
+  StatusPanels[2]->setText(QString::fromStdString(FEstimate.Text()));
+  // One file at a time, the bar is that file's; several at once, it is the run's.
+  const int barPercentage = FRunSlots == 1 ? percentage : FEstimate.Percentage();
+  if (barPercentage >= 0) ProgressBar1->setValue(barPercentage);
 }
 
 void TForm1::VorlanTerminate(int AIndex, bool AException, const QString& AMessage) {
-  FConverting = false;
   if (AIndex >= 0) {
-    if (FJobRow)
-      EndRow(FJobRow, AException ? "Fail" : FStopConfirmed || FSkipRequested ? "Abort" : "Done",
-             AException ? AMessage : QString::fromStdString(FBuilder.Notes));
-    FEstimate.FileEnded(!AException);
+    const auto job = FRunJobs.find(AIndex);
+    const bool ended = job != FRunJobs.end() && !job->Ended;
+    if (ended) {
+      job->Ended = true;
+      job->OutputBytes = 0;
+    }
+    // The queue's state first: what the row's new state sets off sees the job ended. After a stop
+    // the run is over, whatever still ends.
+    if (TimerConvertAgain->isActive()) FConverting = FPreparing || ConvertingJobs() > 0;
+    if (FConverting) ShowConvertingStatus();
+    if (ended) {
+      const TRunJob endedJob = *job;
+      if (endedJob.Row)
+        EndRow(endedJob.Row, AException ? "Fail" : FStopConfirmed || endedJob.Skipped ? "Abort" : "Done",
+               AException ? AMessage : endedJob.Notes);
+      FEstimate.FileEnded(!AException, AIndex);
+      // Its place in the component's list stays empty: the indexes of the jobs converting stay theirs.
+      FVorlan.ReleaseJob(AIndex);
+    }
   }
-  if (FQueueFinished && AIndex < 0) {
+  if (FQueueFinished && AIndex < 0 && ConvertingJobs() == 0) {
     FVorlan.ClearJobs(TThreadWait::None);
     ProgressBar1->setValue(0);
     FConverting = false;
@@ -106,6 +135,10 @@ void TForm1::VorlanTerminate(int AIndex, bool AException, const QString& AMessag
 // ---- Starting, continuing and stopping a run ----------------------------------------------------------
 
 bool TForm1::RunActive() const { return FConverting || TimerConvertAgain->isActive(); }
+
+int TForm1::ConvertingJobs() const {
+  return static_cast<int>(std::count_if(FRunJobs.begin(), FRunJobs.end(), [](const TRunJob& job) { return !job.Ended; }));
+}
 
 void TForm1::ButtonConvertClick() {
   if (FAddingFiles) return;
@@ -132,15 +165,21 @@ void TForm1::ButtonConvertClick() {
   FStopConfirmed = false;
   DisableControls();
   FVorlan.ClearJobs(TThreadWait::None);
+  FRunJobs.clear();
   FCurrentRow = -1;
-  FJobRow = nullptr;
   FQueueFinished = false;
   FStartedRows = 0;
   FTally = {};
-  // Every listed file is an input of the run: no output is named as one of them.
+  FRunSlots = FOptions ? FOptions->SimultaneousConversions() : 1;
+  FJobSlots.emplace(FRunSlots);
+  // Every listed file is an input of the run: no output is named as one of them. The outputs of the
+  // checked rows are named before any job starts, in the rows' order.
   std::vector<std::string> inputs;
   for (const QString& file : ListedFiles()) inputs.push_back(file.toStdString());
   FBuilder.StartRun(inputs);
+  ReadControls();
+  for (int index = 0; index < RowCount(); ++index)
+    if (RowChecked(index)) FBuilder.NameOutput(Row(index)->text(ColumnFileName).toStdString());
   FEstimate.StartRun(TRunEstimate::TClock::now());
   if (FVorlan.JobsEnding()) {
     // A stopped job still finishes its output: the timer starts the first row once it has ended.
@@ -148,36 +187,36 @@ void TForm1::ButtonConvertClick() {
     FIdleTicks = 0;
     return;
   }
+  FJobSlots->MayStart(0);  // the first file starts now
   StartNextConversion();
 }
 
 void TForm1::StartNextConversion() {
-  FVorlan.ClearJobs(TThreadWait::None);
-  ++FJobGeneration;  // events of the jobs just cleared are not this row's
-  FJobRow = nullptr;
-  ProgressBar1->setValue(0);
+  FPreparing = true;
+  if (ConvertingJobs() == 0) {
+    // No job converts: the component's list starts empty again.
+    FVorlan.ClearJobs(TThreadWait::None);
+    FRunJobs.clear();
+    ++FJobGeneration;  // events of the jobs just cleared are not this run's
+  }
+  if (FRunSlots == 1) ProgressBar1->setValue(0);  // the bar shows the file about to start
   FIsLastRow = false;
   FQueueFinished = false;
-  FSkipRequested = false;
 
   const int count = RowCount();
   ++FCurrentRow;
   while (FCurrentRow < count - 1 && !RowChecked(FCurrentRow)) ++FCurrentRow;
   FIsLastRow = FCurrentRow >= count - 1;
 
-  if (!RowChecked(FCurrentRow)) {
-    FConverting = false;  // nothing to convert: the engine gets no job
-  } else {
+  if (RowChecked(FCurrentRow)) {
     QTreeWidgetItem* row = Row(FCurrentRow);
-    FJobRow = row;
-    FJobFiles.insert(FJobGeneration, QFileInfo(row->text(ColumnFileName)).fileName());
+    const QString file = QFileInfo(row->text(ColumnFileName)).fileName();
     int checkedAhead = 0;
     for (int index = FCurrentRow; index < count; ++index) checkedAhead += RowChecked(index) ? 1 : 0;
     ++FStartedRows;
-    ShowStatus(QString("Converting %1 of %2: %3")
-                   .arg(FStartedRows)
-                   .arg(FStartedRows - 1 + checkedAhead)
-                   .arg(QFileInfo(row->text(ColumnFileName)).fileName()));
+    FRowsOfRun = FStartedRows - 1 + checkedAhead;
+    const TRunJob preparing{row, file, QString(), FStartedRows};
+    ShowConvertingStatus(&preparing);
     ReadControls();
     const TFileRow fileRow{row->text(ColumnFileName).toStdString(), row->text(ColumnVideoSize).toStdString(),
                            row->data(ColumnVideoSize, Qt::UserRole).toDouble()};
@@ -190,58 +229,74 @@ void TForm1::StartNextConversion() {
       FDialogs.Inform(this, "Fail to add file to list!", Information);
     }
     row->setData(ColumnOutput, Qt::UserRole, QString::fromStdString(outputPath));
-    if (outcome != TBuildOutcome::Built) {
-      EndRow(row, "Fail", QString::fromStdString(FVorlan.LastErrorText()));
-      if (FIsLastRow) {
-        TimerConvertAgain->stop();
-        ShowRunEnd();
-        FVorlan.StopAll();
-        ProgressBar1->setValue(0);
-        EnableControls();
-        FConverting = false;
-        FQueueFinished = true;
-        TakeWaitingFiles();
-      } else {
-        FIdleTicks = 0;
-        FConverting = false;
-      }
+    if (outcome != TBuildOutcome::Built || jobIndex < 0) {
+      FPreparing = false;
+      RowRefused(row, QString::fromStdString(FVorlan.LastErrorText()));
+      return;
+    }
+    TRunJob job = preparing;
+    job.Notes = QString::fromStdString(FBuilder.Notes);
+    FRunJobs.insert(jobIndex, job);
+    FJobFiles.insert({FJobGeneration, jobIndex}, file);
+    FEstimate.FileStarted(row->data(ColumnFileName, Qt::UserRole).toLongLong(), QueuedMs(), jobIndex);
+    // A job that cannot start fails alone; one refused at its start reports its end by itself.
+    if (!FVorlan.StartJob(jobIndex)) {
+      const QString reason = QString::fromStdString(FVorlan.LastErrorText());
+      FRunJobs.remove(jobIndex);
+      FEstimate.FileEnded(false, jobIndex);
+      FVorlan.ReleaseJob(jobIndex);
+      FPreparing = false;
+      RowRefused(row, reason);
       return;
     }
   }
-
-  try {
-    FVorlan.StartConversion(1);
-    // A row whose job vanished before it could start would leave the run waiting for an end that
-    // never comes.
-    if (FJobRow && FVorlan.JobCount() == 0) throw std::runtime_error(FVorlan.LastErrorText());
-  } catch (const std::exception& error) {
-    // The job cannot start: its row fails and the run goes on with the next one.
-    FVorlan.StopAll();
-    if (FJobRow) EndRow(FJobRow, "Fail", QString::fromUtf8(error.what()));
-    FIdleTicks = 0;
-    FConverting = false;
-  }
+  FPreparing = false;
+  FConverting = ConvertingJobs() > 0;  // no job: nothing was checked, the timer ends the run
+  FIdleTicks = 0;
   if (FIsLastRow) FQueueFinished = true;
 }
 
+void TForm1::RowRefused(QTreeWidgetItem* row, const QString& reason) {
+  EndRow(row, "Fail", reason);
+  FIdleTicks = 0;
+  FConverting = ConvertingJobs() > 0;
+  if (!FIsLastRow) return;  // the timer starts the next row
+  FQueueFinished = true;
+  if (FConverting) return;  // the run ends after the jobs still converting
+  TimerConvertAgain->stop();
+  ShowRunEnd();
+  FVorlan.StopAll();
+  ProgressBar1->setValue(0);
+  EnableControls();
+  TakeWaitingFiles();
+}
+
 void TForm1::TimerConvertAgainTimer() {
-  if (FConverting) return;
+  if (FPreparing) return;
+  const int converting = ConvertingJobs();
+  if (FConverting && converting >= FJobSlots->Limit()) return;
   if (FQueueFinished) {
-    TimerConvertAgain->stop();
-    FVorlan.ClearJobs(TThreadWait::None);
-    ShowRunEnd();
-    ProgressBar1->setValue(0);
-    EnableControls();
-    FConverting = false;
-    TakeWaitingFiles();
+    if (FConverting) return;  // the last jobs still convert
+    EndRun();
     return;
   }
   // The next row's output may be the one a stopped job still writes.
   if (FVorlan.JobsEnding()) return;
-  if (++FIdleTicks < 2) return;
+  // A place has been free for two ticks; "Auto" is asked on every tick after that.
+  if (++FIdleTicks < 2 || !FJobSlots->MayStart(converting)) return;
   FIdleTicks = 0;
   FConverting = true;
   StartNextConversion();
+}
+
+void TForm1::EndRun() {
+  TimerConvertAgain->stop();
+  FVorlan.ClearJobs(TThreadWait::None);
+  ShowRunEnd();
+  ProgressBar1->setValue(0);
+  EnableControls();
+  FConverting = false;
+  TakeWaitingFiles();
 }
 
 void TForm1::ShowRunEnd() {
@@ -256,6 +311,7 @@ void TForm1::ShowRunEnd() {
   }
 }
 
+// While the question is open, every job converting holds still.
 bool TForm1::ConfirmStop() {
   if (!FConverting) return true;
   FVorlan.PauseAll();
@@ -294,7 +350,22 @@ void TForm1::NotifyRunEnd() {
   TDesktopSession::Notify("All Conversions Completed", QString::fromStdString(FTally.Text()));
 }
 
-void TForm1::UpdateTimeLeft(int64_t currentMs, int64_t totalMs) {
+void TForm1::ShowConvertingStatus(const TRunJob* preparing) {
+  QStringList numbers, files;
+  for (const TRunJob& job : FRunJobs) {
+    if (job.Ended) continue;
+    numbers << QString::number(job.Number);
+    files << job.File;
+  }
+  if (preparing) {
+    numbers << QString::number(preparing->Number);
+    files << preparing->File;
+  }
+  if (!numbers.isEmpty())
+    ShowStatus(QString("Converting %1 of %2: %3").arg(numbers.join(", ")).arg(FRowsOfRun).arg(files.join(", ")));
+}
+
+std::optional<int64_t> TForm1::QueuedMs() const {
   std::optional<int64_t> queuedMs = 0;
   for (int index = FCurrentRow + 1; index < RowCount() && queuedMs; ++index) {
     if (!RowChecked(index)) continue;
@@ -305,8 +376,7 @@ void TForm1::UpdateTimeLeft(int64_t currentMs, int64_t totalMs) {
     else
       *queuedMs += durationMs;
   }
-  FEstimate.Progress(TRunEstimate::TClock::now(), currentMs, totalMs, queuedMs);
-  StatusPanels[2]->setText(QString::fromStdString(FEstimate.Text()));
+  return queuedMs;
 }
 
 // ---- Controls during a run ---------------------------------------------------------------------------
@@ -362,13 +432,15 @@ void TForm1::DeleteSelectedItem1Click() {
 void TForm1::ClearAllItems1Click() {
   if (FAddingFiles || FConverting) return;
   FVorlan.ClearJobs(TThreadWait::None);
-  FJobRow = nullptr;
+  FRunJobs.clear();
   ListView1->clear();
   ShowIdleStatus();
 }
 
 void TForm1::ForgetRows(const QList<QTreeWidgetItem*>& rows) {
-  if (rows.contains(FJobRow)) FJobRow = nullptr;
+  for (TRunJob& job : FRunJobs)
+    if (rows.contains(job.Row)) job.Row = nullptr;
+  if (rows.contains(FSkipRow)) FSkipRow = nullptr;
 }
 
 void TForm1::CheckAllItems1Click() {

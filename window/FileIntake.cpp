@@ -127,7 +127,7 @@ void TForm1::TakeWaitingFiles() {
 
 void TForm1::RunIntake(const std::function<QStringList()>& chooseFiles, TRowStates states) {
   FVorlan.ClearJobs(TThreadWait::None);
-  FJobRow = nullptr;
+  FRunJobs.clear();
   if (states == TRowStates::Clear) ClearProgressColumns();
   FAddingFiles = true;
   FEndIntake = false;

@@ -1,4 +1,4 @@
-// What the list offers beyond the design's popup: during a run, skipping the file being converted;
+// What the list offers beyond the design's popup: during a run, skipping a file being converted;
 // on a row that ended "Done", opening its output or the folder it is in (double-click plays it); and,
 // when no run is active, moving rows by dragging them within the list.
 #include <QAction>
@@ -32,7 +32,7 @@ void TForm1::CreateListActions() {
   QAction* skip = PopupConverting->addAction("&Skip This File");
   skip->setObjectName("SkipThisFile1");
   connect(skip, &QAction::triggered, this, &TForm1::SkipThisFile1Click);
-  connect(PopupConverting, &QMenu::aboutToShow, this, [this, skip] { skip->setEnabled(FConverting); });
+  connect(PopupConverting, &QMenu::aboutToShow, this, [this, skip] { skip->setEnabled(SkipTarget() >= 0); });
   PopupConverting->addSeparator();
   QAction* log = PopupConverting->addAction("Activity &Log");
   connect(log, &QAction::triggered, this, [this] { FLogForm->ShowNonModal(); });
@@ -47,6 +47,7 @@ void TForm1::CreateListActions() {
 void TForm1::ShowListPopup(const QPoint& position) {
   const QPoint global = ListView1->viewport()->mapToGlobal(position);
   if (!FPopupEnabled) {
+    FSkipRow = ListView1->itemAt(position);
     PopupConverting->popup(global);
     return;
   }
@@ -75,12 +76,25 @@ void TForm1::PlayOutput(const QString& output) {
   if (!output.isEmpty()) QDesktopServices::openUrl(QUrl::fromLocalFile(output));
 }
 
-// The current file ends as after a stop ("Abort", its output finished) and the run goes on with the
-// next checked row.
+int TForm1::SkipTarget() const {
+  int only = -1;
+  int converting = 0;
+  for (auto job = FRunJobs.begin(); job != FRunJobs.end(); ++job) {
+    if (job->Ended) continue;
+    if (FSkipRow && job->Row == FSkipRow) return job.key();
+    only = job.key();
+    ++converting;
+  }
+  // One file at a time, "this file" is the one being converted, whatever row was pointed at.
+  return FRunSlots == 1 && converting == 1 ? only : -1;
+}
+
+// The file ends as after a stop ("Abort", its output finished); the others go on, and so does the run.
 void TForm1::SkipThisFile1Click() {
-  if (!FConverting) return;
-  FSkipRequested = true;
-  FVorlan.StopAll();
+  const int index = SkipTarget();
+  if (!FConverting || index < 0) return;
+  FRunJobs[index].Skipped = true;
+  FVorlan.StopJob(index);
 }
 
 // Moves the rows to the position before `before` (the row count: to the end), keeping their order

@@ -1,5 +1,6 @@
 // The main window: the file list, the output profile and its settings, the output folder, and the
-// conversion queue that converts the checked rows one after another, one engine job at a time.
+// conversion queue that converts the checked rows in list order, one engine job at a time or, as the
+// additional options say, several at once.
 // The window holds no conversion logic of its own: its drop-downs mirror the window model, the job
 // builder turns a row into a job, and the engine component runs it. The component's events arrive on
 // worker threads and are handed to the window's thread in order, with queued calls.
@@ -7,12 +8,15 @@
 
 #include <QHash>
 #include <QMainWindow>
+#include <QMap>
 #include <atomic>
 #include <functional>
+#include <optional>
 
 #include "DesktopSession.h"
 #include "FFmpegComponent.h"
 #include "JobBuilder.h"
+#include "JobSlots.h"
 #include "RunEstimate.h"
 #include "RunTally.h"
 #include "WindowModel.h"
@@ -119,6 +123,8 @@ class TForm1 : public QMainWindow {
   int CurrentRow() const { return FCurrentRow; }
   // A run is on: a row is being converted, or the timer waits to start the next one.
   bool RunActive() const;
+  // How many jobs of this run convert now.
+  int ConvertingJobs() const;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -143,9 +149,28 @@ class TForm1 : public QMainWindow {
   int DropDownRowCount() const;
 
   // The queue.
+  // A job of this run: the row it converts (null once the row is removed) and what its row shows.
+  struct TRunJob {
+    QTreeWidgetItem* Row = nullptr;
+    QString File;              // the row's file name, for the log
+    QString Notes;             // what the job does otherwise than asked (the row's tool tip when done)
+    int Number = 0;            // the how-manieth row this run started
+    bool Skipped = false;      // stopped alone: it ends "Abort" and the run goes on
+    bool Ended = false;        // its termination has arrived
+    int64_t OutputBytes = 0;   // its output's size as last reported, while it is written
+  };
   void StartNextConversion();
-  void VorlanProgress(int AFrameNumber, int ACurrentDuration, int64_t ACurrentSize, int ATotalOutputDuration);
+  // A row failed before its job could run; the run ends when it was the last and no job converts.
+  void RowRefused(QTreeWidgetItem* row, const QString& reason);
+  // The run's end after its last row: the message, the controls back.
+  void EndRun();
+  void VorlanProgress(int AIndex, int AFrameNumber, int ACurrentDuration, int64_t ACurrentSize,
+                      int ATotalOutputDuration);
   void VorlanTerminate(int AIndex, bool AException, const QString& AMessage);
+  // "Converting 2 of 5: b.avi" for the files being converted (and the one being prepared).
+  void ShowConvertingStatus(const TRunJob* preparing = nullptr);
+  // The milliseconds of the checked rows after the last one started; none when one is not known.
+  std::optional<int64_t> QueuedMs() const;
   // Asks "Stop all conversions?" while a job converts (pausing it meanwhile); true to stop.
   bool ConfirmStop();
   // Ends the run after a stop: no further row, the controls back.
@@ -157,7 +182,6 @@ class TForm1 : public QMainWindow {
   void DisableControls();
   void EnableControls();
   void SetControlsEnabled(bool enabled);
-  void UpdateTimeLeft(int64_t currentMs, int64_t totalMs);
   void NotifyRunEnd();
 
   // Rows.
@@ -180,6 +204,9 @@ class TForm1 : public QMainWindow {
   // The list's popups, a done row's output, and rows moved by dragging.
   void CreateListActions();
   void ShowListPopup(const QPoint& position);
+  // The job "Skip This File" stops: the one converting the row the popup was asked for or, one file
+  // at a time, the job converting; -1 when none.
+  int SkipTarget() const;
   void ShowOutputActions(bool shown);
   QString DoneOutput(const QTreeWidgetItem* row) const;  // empty unless the row ended "Done"
   void OpenOutputFolder(const QString& output);
@@ -211,7 +238,6 @@ class TForm1 : public QMainWindow {
   // Queue state.
   bool FConverting = false;
   bool FStopConfirmed = false;
-  bool FSkipRequested = false;  // the current file is skipped: it ends "Abort" and the run goes on
   int FCurrentRow = -1;
   bool FIsLastRow = false;
   bool FQueueFinished = false;
@@ -219,14 +245,20 @@ class TForm1 : public QMainWindow {
   bool FAddingFiles = false;
   bool FEndIntake = false;      // the window closes: the intake stops after the current file
   QStringList FWaitingFiles;    // arrived during a run or an intake
-  QTreeWidgetItem* FJobRow = nullptr;  // the row of the running or ending job; null once removed
+  int FRunSlots = 1;            // the setting of this run: files converted at once, or TJobSlots::Auto
+  std::optional<TJobSlots> FJobSlots;  // whether another file may start now
+  bool FPreparing = false;      // a row's job is being built
+  QMap<int, TRunJob> FRunJobs;  // by job index, the jobs since the component's list was last emptied
   int FStartedRows = 0;         // rows this run has started
+  int FRowsOfRun = 0;           // the rows this run converts, as counted at the last start
+  QTreeWidgetItem* FSkipRow = nullptr;  // the row the converting popup was asked for
   TRunTally FTally;             // how this run's rows ended
   bool FShown = false;
   bool FLayoutRestored = false;
-  // Counts the jobs the queue started; an event of an earlier job that arrives late is dropped.
+  // Counts the times the component's list was emptied for new jobs; an event of a job of an earlier
+  // list that arrives late is dropped.
   std::atomic<int> FJobGeneration{0};
-  QHash<int, QString> FJobFiles;  // the file name of each generation's job, for the log
+  QMap<std::pair<int, int>, QString> FJobFiles;  // by generation and job index, the file name, for the log
 
   // Controls.
   QTreeWidget* ListView1;

@@ -220,8 +220,13 @@ std::vector<std::pair<double, TFramePtr>> TimedPictures(const std::string& path)
   std::vector<std::pair<double, TFramePtr>> pictures;
   DecodeVideoFrames(path, [&](const AVFrame& frame) {
     TFramePtr copy(av::av_frame_alloc());
-    if (copy && av::av_frame_ref(copy.get(), &frame) >= 0)
-      pictures.emplace_back(frame.best_effort_timestamp * av_q2d(frame.time_base), std::move(copy));
+    if (!copy || av::av_frame_ref(copy.get(), &frame) < 0) return;
+    double time = frame.best_effort_timestamp * av_q2d(frame.time_base);
+    if (frame.best_effort_timestamp == AV_NOPTS_VALUE) {
+      const size_t count = pictures.size();
+      time = count == 0 ? 0 : count == 1 ? pictures[0].first : 2 * pictures[count - 1].first - pictures[count - 2].first;
+    }
+    pictures.emplace_back(time, std::move(copy));
   });
   std::stable_sort(pictures.begin(), pictures.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   return pictures;

@@ -61,7 +61,9 @@ struct TFrameFree {
 };
 using TFramePtr = std::unique_ptr<AVFrame, TFrameFree>;
 
-// Every decoded picture of a file with its time in seconds, in presentation order.
+// Every decoded picture of a file with its time in seconds, in presentation order. A picture the
+// decoder gives no time (an MPEG decoder's last one, at times) follows the one before it by the
+// distance between the two before.
 std::vector<std::pair<double, TFramePtr>> TimedPictures(const std::string& path);
 
 // Luma PSNR of two decoded pictures; the second is compared at the first's size (nearest sample).

@@ -15,6 +15,7 @@
 
 #include "AboutForm.h"
 #include "ClipCatalogue.h"
+#include "EncodePipeline.h"
 #include "LogForm.h"
 #include "ProgramFiles.h"
 #include "WindowFixture.h"
@@ -44,7 +45,8 @@ const QMap<QString, QString> Defaults = {{"Output Folder", TTestSettings::Videos
                                          {"ComboOutputFormat", "0"},
                                          {"Overwrite", "0"},
                                          {"DropDownItems", "27"},
-                                         {"LetterBox", "0"}};
+                                         {"LetterBox", "0"},
+                                         {"SimultaneousConversions", "1"}};
 
 }  // namespace
 
@@ -81,13 +83,15 @@ class SettingsTest : public QObject {
       window.Options.CheckBoxOverWrite->setChecked(true);
       window.Options.SpinEdit1->setValue(40);
       window.Pick("ComboLetterBox", "LetterBox");
+      window.Options.ComboSimultaneousConversions->setCurrentText("Auto");
       QVERIFY(window.Form.close());
     }
     QCOMPARE(StoredValues(), (QMap<QString, QString>{{"Output Folder", out},
                                                      {"ComboOutputFormat", "23"},
                                                      {"Overwrite", "1"},
                                                      {"DropDownItems", "40"},
-                                                     {"LetterBox", "1"}}));
+                                                     {"LetterBox", "1"},
+                                                     {"SimultaneousConversions", "0"}}));
     TWindowUnderTest window(true);
     QCOMPARE(window.Child<QLineEdit>("EditOutputFolder")->text(), out);
     QCOMPARE(window.Child<QComboBox>("ComboOutputFormat")->currentText(), "MP3 - Mpeg Layer3 Audio (*.mp3)");
@@ -96,6 +100,37 @@ class SettingsTest : public QObject {
     QCOMPARE(window.Options.SpinEdit1->value(), 40);
     QCOMPARE(window.Child<QComboBox>("ComboOutputFormat")->maxVisibleItems(), 40);
     QCOMPARE(window.Child<QComboBox>("ComboLetterBox")->currentText(), "LetterBox");
+    QCOMPARE(window.Options.ComboSimultaneousConversions->currentText(), "Auto");
+    QCOMPARE(window.Options.SimultaneousConversions(), 0);
+  }
+
+  // The number of files converted at once: an older store without it loads as before, with 1; a
+  // number past the CPUs the process may use is that number; one that is not a count keeps 1.
+  void simultaneousConversionsFromTheStore_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("shown");
+    const QString cpus = QString::number(AvailableCpuCount());
+    QTest::newRow("older store") << "" << "1";
+    QTest::newRow("auto") << "SimultaneousConversions=0\n" << "Auto";
+    QTest::newRow("all CPUs") << "SimultaneousConversions=" + cpus + "\n" << cpus;
+    QTest::newRow("more than the CPUs") << "SimultaneousConversions=64\n" << cpus;
+    QTest::newRow("negative") << "SimultaneousConversions=-3\n" << "1";
+    QTest::newRow("not a number") << "SimultaneousConversions=many\n" << "1";
+  }
+
+  void simultaneousConversionsFromTheStore() {
+    QFETCH(QString, stored);
+    QFETCH(QString, shown);
+    WriteSettingsFile("[General]\nOutput Folder=/srv/videos\nComboOutputFormat=23\nOverwrite=1\nDropDownItems=40\n"
+                      "LetterBox=1\n" + stored);
+    TWindowUnderTest window(true);
+    QCOMPARE(window.Options.ComboSimultaneousConversions->currentText(), shown);
+    // The design's five values were all read.
+    QCOMPARE(window.Child<QComboBox>("ComboOutputFormat")->currentIndex(), 23);
+    QVERIFY(window.Options.CheckBoxOverWrite->isChecked());
+    QCOMPARE(window.Options.SpinEdit1->value(), 40);
+    QCOMPARE(window.Child<QComboBox>("ComboLetterBox")->currentIndex(), 1);
+    QCOMPARE(window.Child<QLineEdit>("EditOutputFolder")->text(), "/srv/videos");
   }
 
   // "Exit" closes as the window's close button does: the settings are saved.
@@ -185,8 +220,15 @@ class SettingsTest : public QObject {
     QCOMPARE(dialog.CheckBoxOverWrite->text(), "Overwrite Existing File With The Same Name");
     QCOMPARE(dialog.SpinEdit1->minimum(), 26);
     QCOMPARE(dialog.SpinEdit1->maximum(), 47);
-    QVERIFY(dialog.findChildren<QLabel*>().size() == 1);
-    QCOMPARE(dialog.findChild<QLabel*>()->text(), " Drop Down Items in Output Format List");
+    QCOMPARE(dialog.findChild<QLabel*>("LabelDropDownItems")->text(), " Drop Down Items in Output Format List");
+    QCOMPARE(dialog.findChild<QLabel*>("LabelSimultaneousConversions")->text(), "Simultaneous conversions");
+    QStringList counts = {"Auto"};
+    for (int count = 1; count <= AvailableCpuCount(); ++count) counts << QString::number(count);
+    QStringList items;
+    for (int item = 0; item < dialog.ComboSimultaneousConversions->count(); ++item)
+      items << dialog.ComboSimultaneousConversions->itemText(item);
+    QCOMPARE(items, counts);
+    QCOMPARE(dialog.ComboSimultaneousConversions->currentText(), "1");
     window.Child<QAction>("SetGeneralOptions1")->trigger();
     QVERIFY(dialog.isVisible());
     QVERIFY(std::abs(dialog.geometry().center().x() - window.Form.geometry().center().x()) <= 2);
