@@ -37,7 +37,10 @@ void PrintVersion(const ZUVerivERO& component) {
   ReportVersion(AVUtilLibrary(), av::avutil_version());
   ReportVersion(SwScaleLibrary(), av::swscale_version());
   ReportVersion(SwResampleLibrary(), av::swresample_version());
-  ReportVersion(AVFilterLibrary(), av::avfilter_version());
+  if (BindLibraryOnUse(AVFilterLibrary()))
+    ReportVersion(AVFilterLibrary(), av::avfilter_version());
+  else
+    std::printf("  %-12s %s\n", AVFilterLibrary().Name(), AVFilterLibrary().ErrorText().c_str());
 }
 
 void PrintItems(const char* option, const TDropDown& dropDown) {

@@ -9,7 +9,7 @@ TDeinterlacer::~TDeinterlacer() {
 }
 
 void TDeinterlacer::Release() {
-  av::avfilter_graph_free(&FGraph);
+  if (FGraph) av::avfilter_graph_free(&FGraph);  // without a graph, libavfilter may not be bound
   FSource = FSink = nullptr;
   FPictureCount = 0;
 }
@@ -24,7 +24,7 @@ bool TDeinterlacer::Configure(const AVFrame* picture) {
   FFormat = picture->format;
   FFailed = true;
   const char* formatName = av::av_get_pix_fmt_name(static_cast<AVPixelFormat>(FFormat));
-  if (!formatName || FWidth <= 0 || FHeight <= 0) return false;
+  if (!formatName || FWidth <= 0 || FHeight <= 0 || !BindLibraryOnUse(AVFilterLibrary())) return false;
   if (!FInput) FInput = av::av_frame_alloc();
   if (!FOutput) FOutput = av::av_frame_alloc();
   FGraph = av::avfilter_graph_alloc();

@@ -6,6 +6,8 @@
 // picture, and yadif's spatial interlacing check removes combing where the fields disagree), and
 // passes the marked copy through untouched, which costs only a reference. Every picture, the first
 // and the last included, is deinterlaced, keeps its size and comes back exactly once.
+// libavfilter is bound on use, when the first graph is built; a run's set-up binds it beforehand, so
+// that a missing library fails the run with its reason.
 #pragma once
 
 #include <cstdint>

@@ -458,6 +458,7 @@ class TCustomFFmpeg : public std::enable_shared_from_this<TCustomFFmpeg> {
   void FeedOutputs(TTranscodeRun& run, TInputStreamState& ist, int position, AVFrame* picture, int sampleBytes,
                    AVSubtitle* subtitle, int64_t subtitlePts);
   void WriteMuxedPacket(AVFormatContext* output, AVPacket* packet, TOutputStreamState& ost);
+  void WriteUnpackedPicture(AVFormatContext* output, AVPacket* packet, TOutputStreamState& ost);
   void EmulateRate(TInputStreamState& ist);
   // Copies a packet to an output; `take` moves the packet's data instead of referencing it (its last
   // user), leaving the packet empty.

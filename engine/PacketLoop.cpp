@@ -237,6 +237,9 @@ void TCustomFFmpeg::EndRun(TTranscodeRun& run) {
     FEncodePipeline.reset();
   }
 
+  for (TOutputStreamState& ost : run.OutputStreams)
+    if (ost.HeldPicture && ost.HeldPicture->data) WriteMuxedPacket(FOutputFiles[ost.FileIndex], ost.HeldPicture, ost);
+
   std::string trailerError;
   for (int i = 0; i < FOutputFileCount; ++i) {
     const int result = av::av_write_trailer(FOutputFiles[i]);

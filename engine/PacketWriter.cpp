@@ -1,7 +1,10 @@
 // The single exit of every packet a run produces: the output stream's bitstream-filter chain, then
 // the muxer with interleaving. Packets arrive with timestamps in the output stream's time base.
+#include <utility>
+
 #include "FFmpeg.h"
 #include "Format.h"
+#include "StreamCopy.h"
 
 void TCustomFFmpeg::WritePacket(AVFormatContext* output, AVPacket* packet, TOutputStreamState& ost) {
   // A picture lasts one frame period. Video encoders leave the duration out, and muxers that keep
@@ -22,6 +25,7 @@ void TCustomFFmpeg::WritePacket(AVFormatContext* output, AVPacket* packet, TOutp
     Log(0, OpenErrorText(Format("%s failed for stream %d, codec %s", filters->filter->name, packet->stream_index, codec),
                          error));
   };
+  if (ost.HeldPicture && !ost.PicturesPacked) ost.PicturesPacked = PacksTwoMpeg4Pictures(packet->data, packet->size);
   // A filter that refuses the packet leaves it unfiltered.
   int result = av::av_bsf_send_packet(filters, packet);
   if (result < 0) {
@@ -32,9 +36,29 @@ void TCustomFFmpeg::WritePacket(AVFormatContext* output, AVPacket* packet, TOutp
   const int streamIndex = ost.StreamIndex;
   while ((result = av::av_bsf_receive_packet(filters, packet)) >= 0) {
     packet->stream_index = streamIndex;
-    WriteMuxedPacket(output, packet, ost);
+    if (ost.PicturesPacked)
+      WriteUnpackedPicture(output, packet, ost);
+    else
+      WriteMuxedPacket(output, packet, ost);
   }
   if (result != AVERROR(EAGAIN) && result != AVERROR_EOF) logFailure(result);
+}
+
+// Unpacking leaves each picture of a packed pair with the time the demuxer guessed for its packet
+// as it was (AVI gives decoding times only): the reference picture, first in its packet, gets the
+// earlier time, the B-picture, out of the placeholder packet that followed, the later one. A
+// B-picture is shown before the reference decoded just before it, so when it comes out with the
+// later time the two swap presentation times. Each picture waits for the next one; the run's end
+// writes the last.
+void TCustomFFmpeg::WriteUnpackedPicture(AVFormatContext* output, AVPacket* packet, TOutputStreamState& ost) {
+  AVPacket* held = ost.HeldPicture;
+  if (held->data) {
+    if (packet->pts != AV_NOPTS_VALUE && held->pts != AV_NOPTS_VALUE && packet->pts > held->pts &&
+        IsMpeg4BPicture(packet->data, packet->size))
+      std::swap(packet->pts, held->pts);
+    WriteMuxedPacket(output, held, ost);
+  }
+  av::av_packet_move_ref(held, packet);
 }
 
 void TCustomFFmpeg::WriteMuxedPacket(AVFormatContext* output, AVPacket* packet, TOutputStreamState& ost) {

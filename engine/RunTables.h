@@ -105,6 +105,12 @@ struct TOutputStreamState {
   int64_t SamplesEncoded = 0;           // samples handed to the audio encoder (after any priming): the next frame's pts
   bool PrimingPadded = false;           // the silence in front of the first samples is in SampleFifo
 
+  // A copy through the filter that unpacks packed B-pictures: the last unpacked picture, held until
+  // the next one shows whether the two swap presentation times (TCustomFFmpeg::WriteUnpackedPicture),
+  // once the first packed packet has come (until then packets pass as they are).
+  AVPacket* HeldPicture = nullptr;
+  bool PicturesPacked = false;
+
   int64_t LastDts = AV_NOPTS_VALUE;  // last dts handed to the muxer, output stream time base
   int64_t PacketsWritten = 0;        // packets the muxer took
 };

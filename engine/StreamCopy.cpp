@@ -52,6 +52,11 @@ const char* FormFilterFor(const AVOutputFormat* format, const AVCodecParameters*
   // that keep the set-up once, in their header, take raw AAC frames.
   if (in->codec_id == AV_CODEC_ID_AAC && in->extradata_size == 0 && (format->flags & AVFMT_GLOBALHEADER))
     return "aac_adtstoasc";
+  // DivX and XviD write B-pictures "packed" in AVI: a B-picture rides in the packet of the picture
+  // before it and a placeholder packet follows. Other containers time every packet as one picture,
+  // and their players know nothing of packing, so the pictures are unpacked there. The filter passes
+  // streams without packed pictures through as they are.
+  if (in->codec_id == AV_CODEC_ID_MPEG4 && !NamedOneOf(format, {"avi"})) return UnpackBFramesFilter;
   // MP4-style H.264 and HEVC (extradata beginning with version 1) have length-prefixed pictures.
   const bool lengthPrefixed = in->extradata_size > 0 && in->extradata[0] == 1;
   if (lengthPrefixed && NeedsStartCodes(format)) {
@@ -97,6 +102,26 @@ const char* KindName(AVMediaType type) {
 }
 
 }  // namespace
+
+namespace {
+// The position of the next picture (VOP) start code in an MPEG-4 Part 2 packet at or after `from`,
+// or -1.
+int NextMpeg4Picture(const uint8_t* data, int size, int from) {
+  for (int i = from; i + 4 < size; ++i)
+    if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1 && data[i + 3] == 0xB6) return i;
+  return -1;
+}
+}  // namespace
+
+bool IsMpeg4BPicture(const uint8_t* data, int size) {
+  const int at = NextMpeg4Picture(data, size, 0);
+  return at >= 0 && (data[at + 4] >> 6) == 2;
+}
+
+bool PacksTwoMpeg4Pictures(const uint8_t* data, int size) {
+  const int first = NextMpeg4Picture(data, size, 0);
+  return first >= 0 && NextMpeg4Picture(data, size, first + 4) >= 0;
+}
 
 bool KeepsCodecTag(const AVOutputFormat* format, AVCodecID id, unsigned int tag) {
   const AVCodecTag* const* tags = format->codec_tag;

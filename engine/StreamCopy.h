@@ -5,6 +5,9 @@
 
 #include "MediaLibraries.h"
 
+// The filter that unpacks DivX-style packed B-pictures.
+constexpr const char* UnpackBFramesFilter = "mpeg4_unpack_bframes";
+
 struct TCopyPlan {
   std::string Refusal;               // why the output cannot hold the stream; empty when it can
   const char* FormFilter = nullptr;  // bit-stream filter giving the packets the form the output needs
@@ -20,6 +23,11 @@ TCopyPlan PlanStreamCopy(const AVOutputFormat* format, const AVStream* source, c
 
 // The output's name in messages: its file's extension in capitals ("FLV"), else the muxer's name.
 std::string ContainerLabel(const AVOutputFormat* format, const char* url);
+
+// Whether the first picture (VOP) of an MPEG-4 Part 2 packet is a B-picture.
+bool IsMpeg4BPicture(const uint8_t* data, int size);
+// Whether an MPEG-4 Part 2 packet holds two pictures: a packed B-picture behind its reference.
+bool PacksTwoMpeg4Pictures(const uint8_t* data, int size);
 
 // Whether a tag the source's container gave the codec means the same codec in the output's.
 bool KeepsCodecTag(const AVOutputFormat* format, AVCodecID id, unsigned int tag);

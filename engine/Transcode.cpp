@@ -15,6 +15,7 @@
 #include "Format.h"
 #include "InputLength.h"
 #include "StreamCopy.h"
+#include "StreamLanguage.h"
 
 namespace {
 
@@ -349,6 +350,8 @@ void TCustomFFmpeg::PrepareStreamCopy(TOutputStreamState& ost, TInputStreamState
     out->codec_tag = tag;
     if (in->codec_type == AVMEDIA_TYPE_VIDEO) out->sample_aspect_ratio = ost.Stream->sample_aspect_ratio;
     LogF(1, "Stream #%d.%d is copied through %s", ost.FileIndex, ost.StreamIndex, plan.FormFilter);
+    if (std::strcmp(plan.FormFilter, UnpackBFramesFilter) == 0 && !(ost.HeldPicture = av::av_packet_alloc()))
+      Fail("av_malloc fail");
   }
   ist.CopyOutputs += 1;
 }
@@ -399,6 +402,8 @@ void TCustomFFmpeg::PrepareEncoding(TOutputStreamState& ost, TInputStreamState& 
       if (FScaleOptionContext && av::av_opt_get_int(FScaleOptionContext, "sws_flags", 0, &flags) >= 0)
         FSwsFlags = static_cast<int>(flags);
       if (const char* failure = SetUpPictureConversion(ost, dec->width, dec->height, dec->pix_fmt)) Fail(failure);
+      // The deinterlacer's filter library is bound the first time a run needs it.
+      if (FDeinterlace && !BindLibraryOnUse(AVFilterLibrary())) Fail(AVFilterLibrary().ErrorText());
       if (enc->time_base.num <= 0 || enc->time_base.den <= 0) enc->time_base = AVRational{1, 25};
       break;
     }
@@ -596,6 +601,7 @@ void TCustomFFmpeg::WriteHeaders(TTranscodeRun& run) {
     AVDictionary* options = nullptr;
     av::av_dict_copy(&options, FFormatPrivateOptions, 0);
     run.HeadersWritten = true;
+    SpellLanguagesForContainer(output);
     TLibraryMessageCapture libraryMessages;
     const int result = av::avformat_write_header(output, &options);
     LogUnusedOptions(options);
@@ -678,6 +684,7 @@ void TCustomFFmpeg::FreeRunTables(TTranscodeRun& run) {
       ost.ScaleContext = nullptr;
     }
     av::swr_free(&ost.AudioResampler);
+    av::av_packet_free(&ost.HeldPicture);
     ReleaseEncoderWork(ost);
   }
   run.OutputStreams.clear();

@@ -24,10 +24,18 @@ TMediaLibrary GSwScale("swscale", LIBSWSCALE_VERSION_MAJOR);
 TMediaLibrary GSwResample("swresample", LIBSWRESAMPLE_VERSION_MAJOR);
 TMediaLibrary GAVFilter("avfilter", LIBAVFILTER_VERSION_MAJOR);
 
-TMediaLibrary* const GLibraries[] = {&GAVCodec, &GAVFormat, &GAVUtil, &GSwScale, &GSwResample, &GAVFilter};
+// Bound by BindAllLibraries, in this order.
+TMediaLibrary* const GLibraries[] = {&GAVCodec, &GAVFormat, &GAVUtil, &GSwScale, &GSwResample};
+// Bound by BindLibraryOnUse.
+TMediaLibrary* const GLibrariesOnUse[] = {&GAVFilter};
 
 bool GBound = false;
 std::string GMediaLibraryError;
+// Where BindAllLibraries found the libraries, for those bound on use.
+std::string GFolder;
+bool GVersionedNames = true;
+// Guards the binding of libraries on use, which job threads may ask for at the same time.
+std::mutex GOnUseLock;
 
 std::string LastSystemError() {
   const char* text = dlerror();
@@ -93,11 +101,21 @@ bool TMediaLibrary::BindLibrary(const std::string& folder, bool versioned) {
   return true;
 }
 
+void TMediaLibrary::ClearFunctions() {
+  const std::string name = FName;
+  // Pointers into an unloaded library must not be called again.
+#define CLIPVANE_CLEAR_MEDIA_FUNCTION(library, function) \
+  if (name == #library) av::function = nullptr;
+  CLIPVANE_MEDIA_FUNCTIONS(CLIPVANE_CLEAR_MEDIA_FUNCTION)
+#undef CLIPVANE_CLEAR_MEDIA_FUNCTION
+}
+
 void TMediaLibrary::UnloadLibrary() {
+  ClearFunctions();
+  FBound = false;
   if (!FHandle) return;
   dlclose(FHandle);
   FHandle = nullptr;
-  FBound = false;
 }
 
 bool BindAllLibraries(const std::string& folder, bool versionedNames) {
@@ -113,6 +131,8 @@ bool BindAllLibraries(const std::string& folder, bool versionedNames) {
   }
   GBound = ok;
   if (GBound) {
+    GFolder = folder;
+    GVersionedNames = versionedNames;
     GlobalLogLevel = EngineLogLevelOf(av::av_log_get_level());
   } else {
     UnloadAllLibraries();
@@ -120,13 +140,23 @@ bool BindAllLibraries(const std::string& folder, bool versionedNames) {
   return GBound;
 }
 
+bool BindLibraryOnUse(TMediaLibrary& library) {
+  std::lock_guard lock(GOnUseLock);
+  if (library.Bound()) return true;
+  if (!GBound) {
+    library.SetErrorText("The media libraries are not bound.");
+    return false;
+  }
+  if (library.BindLibrary(GFolder, GVersionedNames)) return true;
+  library.UnloadLibrary();
+  return false;
+}
+
 void UnloadAllLibraries() {
+  std::lock_guard lock(GOnUseLock);
   GBound = false;
   for (TMediaLibrary* library : GLibraries) library->UnloadLibrary();
-  // Pointers into unloaded libraries must not be called again.
-#define CLIPVANE_CLEAR_MEDIA_FUNCTION(library, function) av::function = nullptr;
-  CLIPVANE_MEDIA_FUNCTIONS(CLIPVANE_CLEAR_MEDIA_FUNCTION)
-#undef CLIPVANE_CLEAR_MEDIA_FUNCTION
+  for (TMediaLibrary* library : GLibrariesOnUse) library->UnloadLibrary();
 }
 
 bool MediaLibrariesBound() { return GBound; }

@@ -1,5 +1,6 @@
 // Run-time binding of the FFmpeg libraries. Nothing links libav* at build time: every call the
-// program makes goes through the function pointers in namespace av, which BindAllLibraries fills.
+// program makes goes through the function pointers in namespace av, which BindAllLibraries fills
+// (and BindLibraryOnUse for the one library that only some jobs need).
 #pragma once
 
 extern "C" {
@@ -51,15 +52,18 @@ class TMediaLibrary {
   void BindFunctions();
   // Loads and binds; on failure ErrorText() says why.
   bool BindLibrary(const std::string& folder, bool versioned);
+  // Unloads the file and clears this library's function pointers.
   void UnloadLibrary();
 
   const std::string& ErrorText() const { return FErrorText; }
+  void SetErrorText(const std::string& text) { FErrorText = text; }
   bool Bound() const { return FBound; }
   bool Loaded() const { return FHandle != nullptr; }
   const char* Name() const { return FName; }
 
  private:
   void* BindFunction(const char* function);
+  void ClearFunctions();
 
   const char* FName;
   int FMajor;
@@ -70,16 +74,23 @@ class TMediaLibrary {
   bool FVersioned = true;
 };
 
-// Binds libavcodec, libavformat, libavutil, libswscale, libswresample and libavfilter, in that order, stopping at
+// Binds libavcodec, libavformat, libavutil, libswscale and libswresample, in that order, stopping at
 // the first failure. A non-empty folder loads from that folder only; an empty one uses the system's
 // library search path. Returns True at once when the libraries are already bound. On failure every
 // library is unloaded again and MediaLibraryError() holds the reason.
+// libavfilter is not loaded here: only deinterlacing uses it, and loading it maps some sixty further
+// libraries (speech voices, SVG, OCR, GPU filters) that cost every process about 11 MiB.
 bool BindAllLibraries(const std::string& folder, bool versionedNames);
+// Binds a library left out of BindAllLibraries (libavfilter) the first time a job needs it, from the
+// folder and with the file names BindAllLibraries used; True at once when it is bound. Safe from any
+// thread; the library's functions may be called once it returned True. On failure nothing of the
+// library stays loaded and its ErrorText() says why.
+bool BindLibraryOnUse(TMediaLibrary& library);
 void UnloadAllLibraries();
 bool MediaLibrariesBound();
 std::string MediaLibraryError();
 
-// The six libraries, for version reports.
+// The six libraries, for version reports (libavfilter's functions need BindLibraryOnUse first).
 TMediaLibrary& AVCodecLibrary();
 TMediaLibrary& AVFormatLibrary();
 TMediaLibrary& AVUtilLibrary();

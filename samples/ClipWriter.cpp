@@ -190,6 +190,10 @@ class TClipWriter {
     return result;
   }
 
+  static void SetLanguage(TEncodedStream& output, const std::string& language) {
+    if (!language.empty()) Check(av::av_dict_set(&output.Stream->metadata, "language", language.c_str(), 0), "setting the language");
+  }
+
   void OpenEncoder(TEncodedStream& output, const std::string& name) {
     Check(av::avcodec_open2(output.Encoder.get(), output.Encoder->codec, nullptr), "opening encoder " + name);
     // Extradata exists only after the open.
@@ -200,6 +204,7 @@ class TClipWriter {
 
   void AddVideo() {
     FVideo = NewStream(FSpec.VideoEncoder, AVMEDIA_TYPE_VIDEO);
+    SetLanguage(FVideo, FSpec.VideoLanguage);
     AVCodecContext* encoder = FVideo.Encoder.get();
     encoder->width = FSpec.Width;
     encoder->height = FSpec.Height;
@@ -246,6 +251,7 @@ class TClipWriter {
 
   void AddAudio() {
     FAudio = NewStream(FSpec.AudioEncoder, AVMEDIA_TYPE_AUDIO);
+    SetLanguage(FAudio, FSpec.AudioLanguage);
     AVCodecContext* encoder = FAudio.Encoder.get();
     encoder->sample_rate = FSpec.SampleRate;
     encoder->time_base = AVRational{1, FSpec.SampleRate};

@@ -50,6 +50,9 @@ struct TClipSpec {
   int GapFrameCount = 0;
   // Container metadata, key and value (for example {"title", "Clip"}).
   std::vector<std::pair<std::string, std::string>> Metadata{};
+  // The streams' languages (ISO 639-2 codes such as "jpn"); empty = none.
+  std::string VideoLanguage{};
+  std::string AudioLanguage{};
 
   // Frames and samples the clip is made of (before any encoder padding).
   int VideoFrameCount() const;

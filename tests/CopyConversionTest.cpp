@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <map>
 
+#include "FFmpeg.h"
 #include "FillComboOutputFormatPAS.h"
 #include "MediaLibraries.h"
 #include "ModelConversion.h"
+#include "StreamCopy.h"
 #include "TestMedia.h"
 
 namespace {
@@ -26,6 +28,7 @@ struct TPacketRecord {
 
 struct TStreamPackets {
   std::string Codec;
+  std::string Language;
   std::vector<TPacketRecord> Packets;
 };
 
@@ -41,6 +44,8 @@ TStreamPackets ReadStreamPackets(const std::string& path, AVMediaType type) {
   if (index >= 0) {
     const AVStream* stream = input->streams[index];
     result.Codec = av::avcodec_get_name(stream->codecpar->codec_id);
+    if (const AVDictionaryEntry* language = av::av_dict_get(stream->metadata, "language", nullptr, 0))
+      result.Language = language->value;
     AVPacket* packet = av::av_packet_alloc();
     while (av::av_read_frame(input, packet) >= 0) {
       if (packet->stream_index == index && packet->size > 0) {
@@ -97,13 +102,20 @@ std::string CanonicalPayload(const std::string& codec, const std::string& data) 
   return canonical;
 }
 
-// The test's clips: each codec pair the issue of common inputs brings.
+TClipSpec WithLanguages(TClipSpec spec, const std::string& video, const std::string& audio) {
+  spec.VideoLanguage = video;
+  spec.AudioLanguage = audio;
+  return spec;
+}
+
+// The test's clips: each codec pair common inputs bring, with streams in several languages, in the
+// terminology and the bibliographic forms of ISO 639-2.
 const std::map<std::string, TClipSpec>& Inputs() {
   static const std::map<std::string, TClipSpec> inputs = {
-      {"h264_aac.mp4", CatalogueEntry("mp4_h264_aac").Spec},
+      {"h264_aac.mp4", WithLanguages(CatalogueEntry("mp4_h264_aac").Spec, "jpn", "deu")},
       {"mpeg4_mp3.avi", CatalogueEntry("avi_mpeg4_mp3").Spec},
-      {"vp8_vorbis.mkv", {.VideoEncoder = "libvpx", .AudioEncoder = "libvorbis"}},
-      {"aac.m4a", {.AudioEncoder = "aac"}},
+      {"vp8_vorbis.mkv", WithLanguages({.VideoEncoder = "libvpx", .AudioEncoder = "libvorbis"}, "swe", "fre")},
+      {"aac.m4a", WithLanguages({.AudioEncoder = "aac"}, "", "fra")},
       {"adts.aac", {.AudioEncoder = "aac"}},
       {"tone.mp3", CatalogueEntry("mp3_only").Spec},
   };
@@ -120,6 +132,13 @@ const std::map<std::string, std::string> Profiles = {
     {"M4A", "M4A - Mpeg4 Audio File (*.m4a)"},         {"MP3", "MP3 - Mpeg Layer3 Audio (*.mp3)"},
     {"OGG", "OGG - Ogg Vorbis Audio (*.ogg)"},         {"WAV", "WAV - Waveform Audio (*.wav)"},
     {"WMA", "WMA - Windows Media Audio (*.wma)"},
+};
+
+// The QuickTime family keeps each stream's language: MP4, 3GP, 3G2 and M4A as the input spells it,
+// MOV as QuickTime's language list does.
+const std::map<std::string, std::map<std::string, std::string>> KeptLanguages = {
+    {"MOV", {{"jpn", "jpn"}, {"deu", "ger"}, {"swe", "sve"}, {"fre", "fra"}, {"fra", "fra"}}},
+    {"MP4", {}}, {"3GP", {}}, {"3G2", {}}, {"M4A", {}},
 };
 
 // What becomes of each stream: 'c' copied, 'e' encoded with the profile's codec, '-' no such stream
@@ -196,6 +215,13 @@ TEST_P(CopyConversionTest, CopiesWhatTheOutputHoldsAndEncodesTheRest) {
       continue;
     }
     ASSERT_FALSE(in.Codec.empty());
+    if (const auto kept = KeptLanguages.find(c.Profile); kept != KeptLanguages.end()) {
+      // "und" (undetermined) is what these containers write for a stream without a language.
+      const std::string language = in.Language == "und" ? "" : in.Language;
+      const auto spelling = kept->second.find(language);
+      EXPECT_EQ(out.Language == "und" ? "" : out.Language, spelling != kept->second.end() ? spelling->second : language)
+          << kind;
+    }
     if (noted) {
       // Encoded instead: the note says so and the output decodes fully.
       outcome += 'e';
@@ -242,5 +268,168 @@ TEST_P(CopyConversionTest, CopiesWhatTheOutputHoldsAndEncodesTheRest) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Clips, CopyConversionTest, testing::ValuesIn(Cases()), CaseName);
+
+}  // namespace
+
+namespace {
+
+constexpr int PackedClipPictures = 16;
+constexpr int PackedClipWidth = 160, PackedClipHeight = 120;
+
+// Picture i of the packed clip: a ramp whose level rises by 10 with every picture.
+int PackedClipLuma(int x, int y, int picture) { return (x + y) / 4 + 10 * picture; }
+
+double MeanLuma(const AVFrame& frame) {
+  double sum = 0;
+  for (int y = 0; y < frame.height; ++y)
+    for (int x = 0; x < frame.width; ++x) sum += frame.data[0][y * frame.linesize[0] + x];
+  return sum / (double(frame.width) * frame.height);
+}
+
+// The start codes of the pictures (VOPs) in an MPEG-4 Part 2 packet.
+int PicturesInPacket(const std::string& data) {
+  int count = 0;
+  for (size_t at = data.find(std::string("\0\0\1\xB6", 4)); at != std::string::npos;
+       at = data.find(std::string("\0\0\1\xB6", 4), at + 4))
+    ++count;
+  return count;
+}
+
+// Writes an AVI as DivX and XviD write them with "packed bitstream": MPEG-4 Part 2 with one
+// B-picture between references, each B-picture in the packet of the reference decoded before it,
+// followed by a placeholder packet (a picture header marked "not coded"), and the DivX user data
+// ending in "p" that marks the packing. Every packet keeps one picture period.
+std::string WritePackedBFramesClip(const std::string& path) {
+  const AVCodec* codec = av::avcodec_find_encoder_by_name("mpeg4");
+  AVCodecContext* encoder = codec ? av::avcodec_alloc_context3(codec) : nullptr;
+  if (!encoder) return "no mpeg4 encoder";
+  encoder->width = PackedClipWidth;
+  encoder->height = PackedClipHeight;
+  encoder->pix_fmt = AV_PIX_FMT_YUV420P;
+  encoder->time_base = AVRational{1, 25};
+  encoder->max_b_frames = 1;
+  encoder->gop_size = 12;
+  AVFormatContext* output = nullptr;
+  AVFrame* frame = av::av_frame_alloc();
+  AVPacket* packet = av::av_packet_alloc();
+  AVPacket* pending = av::av_packet_alloc();  // the last reference picture, not yet written
+  AVPacket* written = av::av_packet_alloc();
+  std::string error;
+  int slot = 0;
+  // One packet of the AVI: the pending reference, the B-picture packed behind it when there is one.
+  auto write = [&](const AVPacket* bPicture) {
+    const std::string userData("\0\0\1\xB2" "DivX503b1393p", 17);
+    std::string data(reinterpret_cast<const char*>(pending->data), pending->size);
+    if (slot == 0) data.insert(data.find(std::string("\0\0\1\xB6", 4)), userData);
+    if (bPicture) data.append(reinterpret_cast<const char*>(bPicture->data), bPicture->size);
+    // The placeholder: a P-picture header, time increment 0 of 5 bits, not coded, and stuffing.
+    const std::string placeholder("\0\0\1\xB6\x50\x4F", 6);
+    for (const std::string* payload : {static_cast<const std::string*>(&data), bPicture ? &placeholder : nullptr}) {
+      if (!payload) continue;
+      if (av::av_new_packet(written, int(payload->size())) < 0) return false;
+      std::copy(payload->begin(), payload->end(), written->data);
+      written->flags = payload == &data ? pending->flags : 0;
+      written->pts = written->dts = slot++;
+      written->duration = 1;
+      written->stream_index = 0;
+      if (av::av_write_frame(output, written) < 0) return false;
+      av::av_packet_unref(written);
+    }
+    av::av_packet_unref(pending);
+    return true;
+  };
+  auto fail = [&](const std::string& what) { if (error.empty()) error = what; };
+  if (!frame || !packet || !pending || !written || av::avcodec_open2(encoder, codec, nullptr) < 0 ||
+      av::avformat_alloc_output_context2(&output, nullptr, "avi", path.c_str()) < 0) {
+    fail("cannot set up the encoder or the muxer");
+  } else {
+    AVStream* stream = av::avformat_new_stream(output, nullptr);
+    frame->format = encoder->pix_fmt;
+    frame->width = encoder->width;
+    frame->height = encoder->height;
+    if (!stream || av::avcodec_parameters_from_context(stream->codecpar, encoder) < 0 ||
+        av::av_frame_get_buffer(frame, 0) < 0 || av::avio_open(&output->pb, path.c_str(), AVIO_FLAG_WRITE) < 0) {
+      fail("cannot open " + path);
+    } else {
+      stream->time_base = encoder->time_base;
+      if (av::avformat_write_header(output, nullptr) < 0) fail("cannot write the header");
+      for (int picture = 0; picture <= PackedClipPictures && error.empty(); ++picture) {
+        if (picture < PackedClipPictures) {
+          av::av_frame_make_writable(frame);
+          for (int y = 0; y < frame->height; ++y)
+            for (int x = 0; x < frame->width; ++x) frame->data[0][y * frame->linesize[0] + x] = uint8_t(PackedClipLuma(x, y, picture));
+          for (int plane = 1; plane < 3; ++plane)
+            for (int y = 0; y < frame->height / 2; ++y) std::fill_n(frame->data[plane] + y * frame->linesize[plane], frame->width / 2, 128);
+          frame->pts = picture;
+        }
+        av::avcodec_send_frame(encoder, picture < PackedClipPictures ? frame : nullptr);
+        while (error.empty() && av::avcodec_receive_packet(encoder, packet) >= 0) {
+          const bool bPicture = IsMpeg4BPicture(packet->data, packet->size);
+          if (bPicture ? !pending->data || !write(packet) : pending->data && !write(nullptr)) fail("cannot pack the pictures");
+          if (!bPicture) av::av_packet_move_ref(pending, packet);
+          av::av_packet_unref(packet);
+        }
+      }
+      if (error.empty() && pending->data && !write(nullptr)) fail("cannot write the last picture");
+      if (error.empty() && av::av_write_trailer(output) < 0) fail("cannot write the trailer");
+      av::avio_closep(&output->pb);
+    }
+  }
+  av::avformat_free_context(output);
+  av::av_packet_free(&written);
+  av::av_packet_free(&pending);
+  av::av_packet_free(&packet);
+  av::av_frame_free(&frame);
+  av::avcodec_free_context(&encoder);
+  return error;
+}
+
+class PackedBFramesTest : public TMediaTest, public testing::WithParamInterface<std::string> {};
+
+// Copied out of AVI, packed B-pictures are unpacked: one picture per packet, each shown at its own
+// time, as other containers' players expect; within AVI the packets stay as they are.
+TEST_P(PackedBFramesTest, CopyUnpacksThemOutsideAvi) {
+  const std::string input = Scratch("packed.avi");
+  ASSERT_EQ(WritePackedBFramesClip(input), "");
+  const std::string output = Scratch("copy." + GetParam());
+  TCustomFFmpeg engine;
+  engine.PrepareJob();
+  ASSERT_TRUE(engine.OpenInputFile(input)) << engine.FLastErrorText;
+  engine.SetOption("vcodec", "copy");
+  ASSERT_TRUE(engine.OpenOutputFile(output)) << engine.FLastErrorText;
+  ASSERT_NO_THROW(engine.Transcode());
+  engine.FreeFileState();
+
+  const TStreamPackets in = ReadStreamPackets(input, AVMEDIA_TYPE_VIDEO), out = ReadStreamPackets(output, AVMEDIA_TYPE_VIDEO);
+  ASSERT_EQ(in.Packets.size(), size_t(PackedClipPictures));
+  ASSERT_EQ(out.Packets.size(), size_t(PackedClipPictures));
+  int packed = 0;
+  for (size_t i = 0; i < out.Packets.size(); ++i) {
+    packed += PicturesInPacket(in.Packets[i].Payload) == 2;
+    if (GetParam() == "avi")
+      EXPECT_EQ(out.Packets[i].Payload, in.Packets[i].Payload) << "packet " << i;
+    else
+      EXPECT_EQ(PicturesInPacket(out.Packets[i].Payload), 1) << "packet " << i;
+  }
+  EXPECT_EQ(packed, PackedClipPictures / 2 - 1);  // the fixture packs every B-picture
+
+  // Every picture, in the order of its time, one picture period apart.
+  std::vector<std::pair<double, double>> pictures;  // time, mean luma
+  std::string error;
+  DecodeVideoFrames(output, [&](const AVFrame& frame) {
+    pictures.emplace_back(frame.pts * av_q2d(frame.time_base), MeanLuma(frame));
+  }, &error);
+  ASSERT_EQ(error, "");
+  ASSERT_EQ(pictures.size(), size_t(PackedClipPictures));
+  if (GetParam() == "avi") return;  // AVI times packets, not pictures
+  std::stable_sort(pictures.begin(), pictures.end());
+  const double rampMean = ((PackedClipWidth - 1) + (PackedClipHeight - 1)) / 8.0;
+  for (int k = 0; k < PackedClipPictures; ++k) {
+    EXPECT_NEAR(pictures[k].second, rampMean + 10 * k, 3.0) << "picture " << k;
+    EXPECT_NEAR(pictures[k].first - pictures[0].first, k * 0.04, 0.001) << "picture " << k;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Containers, PackedBFramesTest, testing::Values("mp4", "mov", "mkv", "3gp", "avi"));
 
 }  // namespace

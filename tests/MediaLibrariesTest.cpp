@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include "ClipWriter.h"
+#include "FFmpeg.h"
 #include "MediaLibraries.h"
 
 namespace fs = std::filesystem;
@@ -47,10 +49,23 @@ TEST(MediaLibraries, BindsFromTheSystemSearchPath) {
   EXPECT_EQ(MediaLibraryError(), "");
   EXPECT_EQ(av::avcodec_version() >> 16, unsigned(LIBAVCODEC_VERSION_MAJOR));
   EXPECT_EQ(av::swresample_version() >> 16, unsigned(LIBSWRESAMPLE_VERSION_MAJOR));
-  EXPECT_EQ(av::avfilter_version() >> 16, unsigned(LIBAVFILTER_VERSION_MAJOR));
   EXPECT_EQ(AVFormatLibrary().LibraryFileName(), "libavformat.so.59");
   // A second call returns at once, even with another folder.
   EXPECT_TRUE(BindAllLibraries("/nonexistent", false));
+}
+
+TEST(MediaLibraries, FilterLibraryIsBoundOnFirstUseOnly) {
+  EXPECT_FALSE(BindLibraryOnUse(AVFilterLibrary()));
+  EXPECT_EQ(AVFilterLibrary().ErrorText(), "The media libraries are not bound.");
+  ASSERT_TRUE(BindAllLibraries("", true)) << MediaLibraryError();
+  EXPECT_FALSE(AVFilterLibrary().Loaded());
+  EXPECT_EQ(av::avfilter_version, nullptr);
+  ASSERT_TRUE(BindLibraryOnUse(AVFilterLibrary())) << AVFilterLibrary().ErrorText();
+  EXPECT_EQ(av::avfilter_version() >> 16, unsigned(LIBAVFILTER_VERSION_MAJOR));
+  EXPECT_TRUE(BindLibraryOnUse(AVFilterLibrary()));
+  UnloadAllLibraries();
+  EXPECT_TRUE(NothingLoaded());
+  EXPECT_EQ(av::avfilter_version, nullptr);
 }
 
 TEST(MediaLibraries, BindsPlainNamesFromAFolder) {
@@ -60,6 +75,40 @@ TEST(MediaLibraries, BindsPlainNamesFromAFolder) {
     folder.Link(std::string("lib") + name + ".so", system / (std::string("lib") + name + ".so"));
   ASSERT_TRUE(BindAllLibraries(folder.Path(), false)) << MediaLibraryError();
   EXPECT_EQ(AVUtilLibrary().LibraryFileName(), "libavutil.so");
+  // The library bound on use comes from the same folder under the same kind of name.
+  ASSERT_TRUE(BindLibraryOnUse(AVFilterLibrary())) << AVFilterLibrary().ErrorText();
+  EXPECT_EQ(AVFilterLibrary().LibraryFileName(), "libavfilter.so");
+}
+
+TEST(MediaLibraries, MissingFilterLibraryFailsOnUseAndLeavesTheOthersBound) {
+  const fs::path system = SystemLibraryFolder();
+  TempFolder folder;
+  for (const char* name : {"avcodec", "avformat", "avutil", "swscale", "swresample"})
+    folder.Link(std::string("lib") + name + ".so", system / (std::string("lib") + name + ".so"));
+  ASSERT_TRUE(BindAllLibraries(folder.Path(), false)) << MediaLibraryError();
+  EXPECT_FALSE(BindLibraryOnUse(AVFilterLibrary()));
+  EXPECT_EQ(AVFilterLibrary().ErrorText().rfind("Load libraray libavfilter.so error: ", 0), 0u)
+      << AVFilterLibrary().ErrorText();
+  EXPECT_FALSE(AVFilterLibrary().Loaded());
+  EXPECT_TRUE(MediaLibrariesBound());
+
+  // Converting goes on without it; a run that deinterlaces fails at its start with the reason.
+  const std::string input = (folder.Path() / "clip.mkv").string(), output = (folder.Path() / "out.mkv").string();
+  ASSERT_EQ(testmedia::WriteClip(input, {.VideoEncoder = "mpeg4", .DurationSeconds = 0.2}), "");
+  for (const bool deinterlace : {false, true}) {
+    TCustomFFmpeg engine;
+    engine.PrepareJob();
+    ASSERT_TRUE(engine.OpenInputFile(input)) << engine.FLastErrorText;
+    if (deinterlace) engine.SetOption("deinterlace", "");
+    ASSERT_TRUE(engine.OpenOutputFile(output)) << engine.FLastErrorText;
+    std::string failure;
+    try {
+      engine.Transcode();
+    } catch (const std::exception& error) {
+      failure = error.what();
+    }
+    EXPECT_EQ(failure, deinterlace ? AVFilterLibrary().ErrorText() : "");
+  }
 }
 
 TEST(MediaLibraries, FolderWithOnlyAPlainNamedLibraryFailsOnTheVersionedName) {
