@@ -195,7 +195,9 @@ TEST_P(CopyConversionTest, CopiesWhatTheOutputHoldsAndEncodesTheRest) {
   TWindowModel model;
   ASSERT_TRUE(model.ComboOutputFormat.Select(Profiles.at(c.Profile)));
   SelectOutputFormat(model);
-  if (!model.ComboVideoCodec.Items.empty()) ASSERT_TRUE(model.ComboVideoCodec.Select("Copy"));
+  if (!model.ComboVideoCodec.Items.empty()) {
+    ASSERT_TRUE(model.ComboVideoCodec.Select("Copy"));
+  }
   ASSERT_TRUE(model.ComboAudioCodec.Select("Copy"));
   model.EditOutputFolder = FScratch.Path().string();
 

@@ -50,7 +50,9 @@ TEST_F(EncoderLimitsTest, ChannelsBecomeALayoutTheEncoderWrites) {
     av::av_channel_layout_default(&wanted, c.Asked);
     const bool changed = NearestChannelLayout(encoder, wanted, used);
     EXPECT_EQ(changed, c.Used != 0) << c.Encoder << " with " << c.Asked;
-    if (changed) EXPECT_EQ(used.nb_channels, c.Used) << c.Encoder << " with " << c.Asked;
+    if (changed) {
+      EXPECT_EQ(used.nb_channels, c.Used) << c.Encoder << " with " << c.Asked;
+    }
     av::av_channel_layout_uninit(&used);
   }
 }

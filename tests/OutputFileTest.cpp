@@ -578,7 +578,9 @@ TEST_P(CopyFitTest, ACopyTheOutputCannotHoldFallsBackOrIsRefused) {
   std::string notes;
   for (const std::string& note : Engine.FStreamNotes) notes += (notes.empty() ? "" : "|") + note;
   EXPECT_EQ(c.Opens ? notes : Engine.FLastErrorText, c.Outcome);
-  if (!notes.empty()) EXPECT_NE(std::find(log.begin(), log.end(), notes), log.end());
+  if (!notes.empty()) {
+    EXPECT_NE(std::find(log.begin(), log.end(), notes), log.end());
+  }
   if (c.Opens) {
     EXPECT_EQ(Engine.FOutputCodecs[0][0].StreamCopy, c.VideoCopied);
     EXPECT_EQ(Engine.FOutputCodecs[0][0].Context != nullptr, !c.VideoCopied);

@@ -192,6 +192,7 @@ TEST(ApplyPictureShape, SquarePixelFormatsGetTheShapeInSquarePixels) {
                                      .InputWidth = c.InputWidth,
                                      .InputHeight = c.InputHeight,
                                      .AspectPosition = c.AspectPosition,
+                                     .DisplayAspects = {},
                                      .SquarePixels = true};
     TOutputOptions options;
     options.FrameSize = c.ProfileSize;
