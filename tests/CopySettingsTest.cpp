@@ -77,8 +77,12 @@ class CopyRuleTest : public testing::TestWithParam<TCopyRuleCase> {};
 TEST_P(CopyRuleTest, CopiesWithTheDefaultCodecAsFallback) {
   const TCopyRuleCase& c = GetParam();
   TWindowModel model = ModelFor(c.Profile);
-  if (c.CopyVideo) ASSERT_TRUE(model.ComboVideoCodec.Select("Copy"));
-  if (c.CopyAudio) ASSERT_TRUE(model.ComboAudioCodec.Select("Copy"));
+  if (c.CopyVideo) {
+    ASSERT_TRUE(model.ComboVideoCodec.Select("Copy"));
+  }
+  if (c.CopyAudio) {
+    ASSERT_TRUE(model.ComboAudioCodec.Select("Copy"));
+  }
   TOutputOptions options;
   options.ExtraOptions = "pix_fmt=yuv420p";  // what came before stays
   ApplyProfileRules(model, options);
