@@ -102,10 +102,10 @@ std::string CanonicalPayload(const std::string& codec, const std::string& data) 
   return canonical;
 }
 
-TClipSpec WithLanguages(TClipSpec spec, const std::string& video, const std::string& audio) {
-  spec.VideoLanguage = video;
-  spec.AudioLanguage = audio;
-  return spec;
+TClipSpec WithLanguages(TClipSpec clip, const std::string& video, const std::string& audio) {
+  clip.VideoLanguage = video;
+  clip.AudioLanguage = audio;
+  return clip;
 }
 
 // The test's clips: each codec pair common inputs bring, with streams in several languages, in the

@@ -133,8 +133,7 @@ class ConversionQueueTest : public QObject {
     TRun run;
     run.UseSlowProfile();
     run.AddThroughDialog({LongClip(), Clip("avi_mpeg4_mp3")});
-    run.Convert();
-    QTRY_VERIFY_WITH_TIMEOUT(!run.Cell(0, ColumnFrames).isEmpty(), RunTimeoutMs);
+    QVERIFY(run.ConvertUntilFramesShow(0));
     bool heldStill = false;
     run.Dialogs.Answers.push_back([&] {
       QTest::qWait(400);  // the worker reaches its pause point; reports already sent arrive
@@ -184,8 +183,7 @@ class ConversionQueueTest : public QObject {
     TRun run;
     run.UseSlowProfile();
     run.AddThroughDialog({LongClip()});
-    run.Convert();
-    QTRY_VERIFY_WITH_TIMEOUT(!run.Cell(0, ColumnFrames).isEmpty(), RunTimeoutMs);
+    QVERIFY(run.ConvertUntilFramesShow(0));
     run.Dialogs.Answers.push_back([] { return false; });
     QVERIFY(!run.Form.close());
     QCOMPARE(run.Dialogs.Texts().last(), "Stop all conversions?");

@@ -47,12 +47,6 @@ void WriteText(const QString& path) {
   if (!file.open(QIODevice::WriteOnly) || file.write("not media\n") < 0) qFatal("writing %s", qPrintable(path));
 }
 
-QStringList Captions(TWindowUnderTest& window) {
-  QStringList captions;
-  for (int row = 0; row < window.Rows(); ++row) captions << window.Cell(row, ColumnFileName);
-  return captions;
-}
-
 // The messages that ended a run (with the run's counts after a failure or a skip).
 int Completions(TRun& run) {
   int count = 0;
@@ -88,14 +82,6 @@ void DropFiles(QTreeWidget* list, const QStringList& paths) {
   QCoreApplication::sendEvent(list->viewport(), &enter);
   QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
   QCoreApplication::sendEvent(list->viewport(), &drop);
-}
-
-// The visible entries of a menu, without their keyboard marks.
-QStringList ShownEntries(QMenu* menu) {
-  QStringList texts;
-  for (QAction* action : menu->actions())
-    if (action->isVisible()) texts << (action->isSeparator() ? "-" : QString(action->text()).remove('&'));
-  return texts;
 }
 
 }  // namespace
@@ -347,7 +333,7 @@ class DesktopWindowTest : public QObject {
     else
       window.Form.AddFiles(named);
     QTRY_COMPARE(window.Rows(), 6);
-    QCOMPARE(Captions(window), QStringList({top + "/9.mp4", top + "/10.mp4", top + "/B.avi", top + "/sub/c.mp3",
+    QCOMPARE(window.Captions(), QStringList({top + "/9.mp4", top + "/10.mp4", top + "/B.avi", top + "/sub/c.mp3",
                                             top + "/sub/deeper/d.wav", NotMediaFile()}));
     for (int row = 0; row < 5; ++row) QCOMPARE(window.Cell(row, ColumnProgress), "");
     QCOMPARE(window.Cell(5, ColumnProgress), "Error");
@@ -360,7 +346,7 @@ class DesktopWindowTest : public QObject {
     const QString a = Clip("avi_mpeg4_mp3"), b = Clip("mp3_only"), c = Clip("wav_s16");
     window.AddThroughDialog({a, b});
     window.AddThroughDialog({a, c, QFileInfo(b).path() + "/./" + QFileInfo(b).fileName(), c});
-    QCOMPARE(Captions(window), QStringList({a, b, c}));
+    QCOMPARE(window.Captions(), QStringList({a, b, c}));
     QCOMPARE(window.Form.statusBar()->currentMessage(), "3 files already in the list were skipped");
     window.Form.AddFiles({a});
     QCOMPARE(window.Rows(), 3);
@@ -373,8 +359,7 @@ class DesktopWindowTest : public QObject {
     TRun run;
     run.AddThroughDialog({Clip("avi_mpeg4_mp3"), LongClip(), Clip("mp4_h264_aac")});
     run.UseSlowProfile();
-    run.Convert();
-    QTRY_VERIFY_WITH_TIMEOUT(!run.Cell(1, ColumnFrames).isEmpty(), RunTimeoutMs);
+    QVERIFY(run.ConvertUntilFramesShow(1));
     QTreeWidget* list = run.List();
     emit list->customContextMenuRequested(list->visualItemRect(list->topLevelItem(1)).center());
     auto* popup = run.Child<QMenu>("PopupConverting");
@@ -402,9 +387,9 @@ class DesktopWindowTest : public QObject {
     run.AddThroughDialog({a, b, c});
     QTreeWidget* list = run.List();
     QVERIFY(DropRows(list, {2}, list->visualItemRect(list->topLevelItem(0)).topLeft() + QPoint(20, 2)));
-    QCOMPARE(Captions(run), QStringList({c, a, b}));
+    QCOMPARE(run.Captions(), QStringList({c, a, b}));
     QVERIFY(DropRows(list, {0, 1}, list->visualItemRect(list->topLevelItem(2)).bottomLeft() + QPoint(20, -2)));
-    QCOMPARE(Captions(run), QStringList({b, c, a}));
+    QCOMPARE(run.Captions(), QStringList({b, c, a}));
 
     // No row has ended "Done": the popup has the design's entries only.
     emit list->customContextMenuRequested(list->visualItemRect(list->topLevelItem(0)).center());
@@ -420,7 +405,7 @@ class DesktopWindowTest : public QObject {
     });
     run.Convert();
     QVERIFY(!DropRows(list, {2}, list->visualItemRect(list->topLevelItem(0)).topLeft() + QPoint(20, 2)));
-    QCOMPARE(Captions(run), QStringList({b, c, a}));
+    QCOMPARE(run.Captions(), QStringList({b, c, a}));
     QTRY_VERIFY_WITH_TIMEOUT(Completions(run) == 1, RunTimeoutMs);
     QCOMPARE(doneOrder, QStringList({b, c, a}));
 

@@ -31,14 +31,6 @@ QString WrittenClip(const std::string& fileName, const testmedia::TClipSpec& cli
 
 QString Clip(const char* name) { return QString::fromStdString(testmedia::CatalogueClip(name)); }
 
-// The shown entries' texts without their keyboard marks ("&").
-QStringList MenuTexts(QMenu* menu) {
-  QStringList texts;
-  for (QAction* action : menu->actions())
-    if (action->isVisible()) texts << (action->isSeparator() ? "-" : QString(action->text()).remove('&'));
-  return texts;
-}
-
 }  // namespace
 
 class MainWindowTest : public QObject {
@@ -105,11 +97,11 @@ class MainWindowTest : public QObject {
     QCOMPARE(window.Child<QComboBox>("ComboVideoCodec")->currentText(), "MPEG4");
     QCOMPARE(format->maxVisibleItems(), 27);
 
-    QCOMPARE(MenuTexts(window.Child<QMenu>("File1")), QStringList({"Add Files", "-", "Convert", "-", "Exit"}));
-    QCOMPARE(MenuTexts(window.Child<QMenu>("Options1")), QStringList({"Set Additional Options", "-", "Activity Log"}));
-    QCOMPARE(MenuTexts(window.Child<QMenu>("Help1")),
+    QCOMPARE(ShownEntries(window.Child<QMenu>("File1")), QStringList({"Add Files", "-", "Convert", "-", "Exit"}));
+    QCOMPARE(ShownEntries(window.Child<QMenu>("Options1")), QStringList({"Set Additional Options", "-", "Activity Log"}));
+    QCOMPARE(ShownEntries(window.Child<QMenu>("Help1")),
              QStringList({"Open Help File", "-", "Visit Quillfen Website", "-", "About"}));
-    QCOMPARE(MenuTexts(window.Child<QMenu>("PopupListView1")),
+    QCOMPARE(ShownEntries(window.Child<QMenu>("PopupListView1")),
              QStringList({"Check All Items", "Uncheck All Items", "-", "Remove Selected Item", "Clear All Items"}));
     QCOMPARE(window.Child<QAction>("AddFiles1")->shortcut(), QKeySequence("Ctrl+O"));
     QCOMPARE(window.Child<QAction>("Convert1")->shortcut(), QKeySequence("Ctrl+Return"));

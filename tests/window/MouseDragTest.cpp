@@ -7,12 +7,6 @@
 
 namespace {
 
-QStringList Captions(TWindowUnderTest& window) {
-  QStringList captions;
-  for (int row = 0; row < window.Rows(); ++row) captions << window.Cell(row, ColumnFileName);
-  return captions;
-}
-
 // The screen point of a point of the list's viewport.
 QPoint OnScreen(QTreeWidget* list, QPoint point) { return list->viewport()->mapToGlobal(point); }
 
@@ -57,7 +51,7 @@ class MouseDragTest : public QObject {
     const QRect first = list->visualItemRect(list->topLevelItem(0));
     const QRect last = list->visualItemRect(list->topLevelItem(2));
     QVERIFY(DragWithTheMouse(OnScreen(list, last.center()), OnScreen(list, first.topLeft() + QPoint(40, 2))));
-    QTRY_COMPARE(Captions(run), QStringList({c, a, b}));
+    QTRY_COMPARE(run.Captions(), QStringList({c, a, b}));
 
     QStringList doneOrder;
     connect(list, &QTreeWidget::itemChanged, this, [&doneOrder](QTreeWidgetItem* row, int column) {

@@ -27,6 +27,11 @@ class TRun : public TWindowUnderTest {
   void UseSlowProfile() { Pick("ComboOutputFormat", "Apple TV H264 (1280 x 720) (*.mp4)"); }
   QString OutputFile(const QString& name) { return QString::fromStdString(Output.File(name.toStdString())); }
   void Convert() { Child<QPushButton>("ButtonConvert")->click(); }
+  // Starts the run and waits until `row` shows its first frames: its file is converting.
+  bool ConvertUntilFramesShow(int row) {
+    Convert();
+    return QTest::qWaitFor([&] { return !Cell(row, ColumnFrames).isEmpty(); }, RunTimeoutMs);
+  }
   bool RunOver() { return !Form.Converting() && !Child<QTimer>("TimerConvertAgain")->isActive(); }
   int Count(const QString& text) { return Dialogs.Texts().count(text); }
 

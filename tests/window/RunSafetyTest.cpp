@@ -102,8 +102,7 @@ class RunSafetyTest : public QObject {
     TRun run;
     run.UseSlowProfile();
     run.AddThroughDialog({Clip("wav_s16"), LongClip(), Clip("mp3_only")});
-    run.Convert();
-    QTRY_VERIFY_WITH_TIMEOUT(!run.Cell(1, ColumnFrames).isEmpty(), RunTimeoutMs);
+    QVERIFY(run.ConvertUntilFramesShow(1));
     run.Dialogs.Answers.push_back([] { return true; });
     run.Child<QPushButton>("ButtonStopConvert")->click();
     QVERIFY(run.RunOver());
@@ -154,8 +153,7 @@ class RunSafetyTest : public QObject {
     TRun run;
     run.UseSlowProfile();
     run.AddThroughDialog({LongClip()});
-    run.Convert();
-    QTRY_VERIFY_WITH_TIMEOUT(!run.Cell(0, ColumnFrames).isEmpty(), RunTimeoutMs);
+    QVERIFY(run.ConvertUntilFramesShow(0));
     run.Dialogs.Answers.push_back([] { return true; });
     run.Child<QPushButton>("ButtonStopConvert")->click();
     QVERIFY(run.Form.Vorlan().JobsEnding());

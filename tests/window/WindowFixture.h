@@ -2,7 +2,9 @@
 // scripted dialogs; and small helpers to read its list.
 #pragma once
 
+#include <QAction>
 #include <QComboBox>
+#include <QMenu>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -59,6 +61,14 @@ inline QString NotMediaFile(const QString& name = "notes.mp4") {
   return path;
 }
 
+// The visible entries of a menu without their keyboard marks ("&"); a separator is "-".
+inline QStringList ShownEntries(QMenu* menu) {
+  QStringList texts;
+  for (QAction* action : menu->actions())
+    if (action->isVisible()) texts << (action->isSeparator() ? "-" : QString(action->text()).remove('&'));
+  return texts;
+}
+
 class TWindowUnderTest {
  public:
   explicit TWindowUnderTest(bool keepSettings = false) : Settings(keepSettings) {
@@ -77,6 +87,12 @@ class TWindowUnderTest {
   QTreeWidget* List() { return Child<QTreeWidget>("ListView1"); }
   int Rows() { return List()->topLevelItemCount(); }
   QString Cell(int row, int column) { return List()->topLevelItem(row)->text(column); }
+  // The rows' file names, in list order.
+  QStringList Captions() {
+    QStringList captions;
+    for (int row = 0; row < Rows(); ++row) captions << Cell(row, ColumnFileName);
+    return captions;
+  }
   QString Tip(int row, int column) { return List()->topLevelItem(row)->toolTip(column); }
   void Check(int row, bool checked) {
     List()->topLevelItem(row)->setCheckState(ColumnFileName, checked ? Qt::Checked : Qt::Unchecked);
